@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the Release build's tests (window tests under a
+# virtual display), the same tests built with address and undefined-behaviour
+# sanitizers, and a bounded run of the layout-file fuzzer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+jobs=$(nproc)
+
+run_ctest() {
+  # Window tests need a display; give them a virtual one when there is none.
+  if [ -z "${DISPLAY:-}" ]; then
+    xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir "$1" --output-on-failure -j"$jobs"
+  else
+    ctest --test-dir "$1" --output-on-failure -j"$jobs"
+  fi
+}
+
+echo "== Release build"
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/release -j"$jobs"
+run_ctest build/release
+
+echo "== Sanitizer build (address, undefined behaviour)"
+cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DLUMESTACK_SANITIZE=ON -DLUMESTACK_BENCH=OFF >/dev/null
+cmake --build build/sanitize -j"$jobs"
+ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build/sanitize
+
+echo "== Layout reader fuzzing (bounded)"
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DLUMESTACK_FUZZ=ON -DLUMESTACK_GUI=OFF -DLUMESTACK_TESTS=OFF -DLUMESTACK_BENCH=OFF >/dev/null
+cmake --build build/fuzz -j"$jobs"
+bash scripts/fuzz.sh build/fuzz "${FUZZ_SECONDS:-60}"

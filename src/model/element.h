@@ -1,0 +1,135 @@
+// The bench document: the flat element record that carries the fields of
+// every element kind, the bench that owns an ordered list of them, and the
+// small operations on the bench. Field names are the layout-file keys.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+enum ElementType : int32_t {
+    Source = 0,
+    Mirror = 1,
+    Lens = 2,
+    Grating = 3,
+    BeamSplitter = 4,
+    Dichroic = 5,
+    Detector = 6,
+    Aperture = 7,
+    BeamBlock = 8,
+    Polarizer = 9,
+    WavePlate = 10,
+};
+
+struct Element {
+    // Common fields.
+    int32_t id = 0;
+    int32_t type = Mirror;
+    std::string name;
+    double x = 0;
+    double y = 0;
+    double angle = 0;
+    double size = 25.4;
+    bool locked = false;
+    double piston_um = 0;
+
+    // Source.
+    int32_t srcKind = 0;   // 0 point, 1 diffuse area, 2 laser, 3 collimated beam
+    int32_t specKind = 0;  // 0 single, 1 lines, 2 flat, 3 sun, 4 tungsten, 5 deuterium, 6 CFL
+    double wavelength = 550;
+    std::vector<double> lines;
+    double bbMin = 420;
+    double bbMax = 680;
+    int32_t bbSamples = 7;
+    double colorTemp = 2856;
+    double power_mW = 1;
+    int32_t rays = 21;
+    double spreadDeg = 20;
+    double divergence_mrad = 1;
+
+    // Mirror.
+    int32_t mShape = 0;  // 0 flat, 1 spherical, 2 parabolic, 3 hyperbolic, 4 custom conic
+    bool concave = true;
+    double roc = 200;
+    double conic = -2;
+    double reflectivity = 0.97;
+
+    // Lens.
+    int32_t lShape = 0;  // 0 biconvex, 1 biconcave, 2 plano-convex, 3 plano-concave, 4 meniscus
+    double r1 = 100;
+    double r2 = 100;
+    double thickness = 5;
+    int32_t material = 0;
+    double nd = 1.5168;
+    double vd = 64.17;
+    int32_t lModel = 0;  // 0 real surfaces, 1 ideal paraxial lens
+    bool manualNodal = false;
+    double nodal1 = 0;
+    double nodal2 = 0;
+    int32_t anchor = 0;  // 0 centre, 1 front nodal point, 2 rear nodal point
+    double surfT = 0.995;
+
+    // Grating.
+    double linesPerMm = 600;
+    bool gratingReflective = false;
+    int32_t maxOrder = 3;
+    double eff[4] = {0.15, 0.25, 0.08, 0.03};
+
+    // Beam splitter.
+    double splitR = 0.5;
+    double splitLoss = 0;
+    bool cube = false;
+    bool polarizing = false;
+
+    // Dichroic: reflective wavelength ranges (low, high).
+    std::vector<std::pair<double, double>> bands{{400.0, 520.0}};
+    double bandR = 0.98;
+    double passT = 0.95;
+
+    // Detector.
+    int32_t pixels = 256;
+    bool showWindow = true;
+    double responsivity = 0.45;
+
+    // Aperture.
+    double opening = 1.0;
+
+    // Source polarization and coherence.
+    int32_t polKind = 0;  // 0 unpolarized, 1 linear, 2 right circular, 3 left circular
+    double polAngle = 0;
+    bool coherent = false;
+    double coherenceLen = 300;
+
+    // Polarizer and wave plate.
+    double axisDeg = 0;
+    double polT = 0.9;
+    double extinction = 1e-4;
+    double retardWaves = 0.25;
+    double designWl = 632.8;
+};
+
+struct Bench {
+    int32_t boardWidth = 24;  // inches
+    int32_t boardDepth = 18;  // inches
+    std::vector<Element> elements;
+    int32_t nextId = 1;
+};
+
+// Resets every field to its base default.
+void baseDefaults(Element& e);
+
+// First element with this id, or nullptr.
+Element* findElement(Bench& bench, int32_t id);
+const Element* findElement(const Bench& bench, int32_t id);
+
+// Adds a copy with a fresh id (and a default name when unnamed), normalized;
+// returns the stored element. The reference is valid until the list changes.
+Element& addElement(Bench& bench, const Element& e);
+
+// Removes every element carrying this id.
+void removeElement(Bench& bench, int32_t id);
+
+const char* typeName(int32_t type);
+std::string describeElement(const Element& e);
+inline bool isBroadband(const Element& e) { return e.specKind > 1; }

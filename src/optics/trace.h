@@ -1,0 +1,53 @@
+// The ray tracer: turns a bench into the ray segments the canvas draws, the
+// hits on every detector face and the power bookkeeping of the bench.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "model/element.h"
+#include "optics/jones.h"
+
+struct TraceSettings {
+    int32_t maxInteractions = 40;
+    double dropFraction = 0.001;
+    int32_t segmentLimit = 400000;
+    double beyondBoard = 150.0;  // mm
+};
+
+struct RaySegment {
+    double x1 = 0, y1 = 0;
+    double x2 = 0, y2 = 0;
+    float wavelength = 0;
+    float brightness = 0;
+};
+
+struct DetectorHit {
+    double pos = 0;  // v along the detector face, from its centre
+    double wavelength = 0;
+    double power = 0;
+    int32_t sourceId = 0;
+    int32_t sampleIndex = -1;
+    uint64_t rayHash = 0;
+    double powerPerWeight = 0;
+    uint64_t pathHash = 0;
+    int32_t rayIndex = 0;
+    int32_t subBeam = 0;
+    double opticalPath = 0;
+    double pathSlope = 0;
+    Jones jones;
+};
+
+struct TraceResult {
+    std::vector<RaySegment> segments;
+    std::map<int32_t, std::vector<DetectorHit>> detectorHits;
+    double emitted = 0;
+    double onDetectors = 0;
+    double absorbed = 0;
+    double leftBench = 0;
+    int32_t sourceRays = 0;
+    bool limitReached = false;
+};
+
+TraceResult trace(const Bench& bench, const TraceSettings& settings = {});
