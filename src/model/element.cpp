@@ -1,0 +1,104 @@
+// Operations on the bench: ids, default names and descriptions.
+#include "model/element.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/normalize.h"
+
+void baseDefaults(Element& e) { e = Element{}; }
+
+Element* findElement(Bench& bench, int32_t id) {
+    for (Element& e : bench.elements)
+        if (e.id == id) return &e;
+    return nullptr;
+}
+
+const Element* findElement(const Bench& bench, int32_t id) {
+    for (const Element& e : bench.elements)
+        if (e.id == id) return &e;
+    return nullptr;
+}
+
+static bool nameTaken(const Bench& bench, const std::string& name) {
+    for (const Element& e : bench.elements)
+        if (e.name == name) return true;
+    return false;
+}
+
+Element& addElement(Bench& bench, const Element& e) {
+    Element copy = e;
+    copy.id = bench.nextId;
+    // Ids only grow; saturate rather than wrap on a hand-edited huge id.
+    if (bench.nextId < INT32_MAX) bench.nextId++;
+    if (copy.name.empty()) {
+        const std::string base = std::string(typeName(copy.type)) + " ";
+        for (int n = 1;; n++) {
+            std::string candidate = base + std::to_string(n);
+            if (!nameTaken(bench, candidate)) {
+                copy.name = std::move(candidate);
+                break;
+            }
+        }
+    }
+    normalizeElement(copy);
+    bench.elements.push_back(std::move(copy));
+    return bench.elements.back();
+}
+
+void removeElement(Bench& bench, int32_t id) {
+    std::erase_if(bench.elements, [id](const Element& e) { return e.id == id; });
+}
+
+const char* typeName(int32_t type) {
+    static const char* const names[] = {"Source",        "Mirror",   "Lens",     "Grating",
+                                        "Beam splitter", "Dichroic", "Detector", "Aperture",
+                                        "Beam block",    "Polarizer", "Wave plate"};
+    if (type < 0 || type > 10) return "Element";
+    return names[type];
+}
+
+std::string describeElement(const Element& e) {
+    switch (e.type) {
+    case Source:
+        switch (e.srcKind) {
+        case 0: return "Point source";
+        case 1: return "Diffuse area source";
+        case 2: return "Laser";
+        default: return "Collimated beam";
+        }
+    case Mirror: {
+        if (e.mShape == 0) return "Flat mirror";
+        std::string s = e.concave ? "Concave " : "Convex ";
+        switch (e.mShape) {
+        case 1: s += "spherical"; break;
+        case 2: s += "parabolic"; break;
+        case 3: s += "hyperbolic"; break;
+        default: s += "conic"; break;
+        }
+        return s + " mirror";
+    }
+    case Lens:
+        switch (e.lShape) {
+        case 0: return "Biconvex lens";
+        case 1: return "Biconcave lens";
+        case 2: return "Plano-convex lens";
+        case 3: return "Plano-concave lens";
+        default: return "Meniscus (convex-concave) lens";
+        }
+    case Grating: return e.gratingReflective ? "Reflection grating" : "Transmission grating";
+    case BeamSplitter:
+        if (e.polarizing) return e.cube ? "Polarizing beam splitter cube" : "Polarizing beam splitter plate";
+        return e.cube ? "Cube beam splitter" : "Plate beam splitter";
+    case Dichroic: return "Dichroic mirror";
+    case Detector: return "Detector";
+    case Aperture: return "Aperture / slit";
+    case BeamBlock: return "Beam block";
+    case Polarizer: return "Linear polarizer";
+    case WavePlate:
+        if (std::fabs(e.retardWaves - 0.25) < 1e-9) return "Quarter-wave plate";
+        if (std::fabs(e.retardWaves - 0.5) < 1e-9) return "Half-wave plate";
+        return "Wave plate";
+    default: return "Element";
+    }
+}
