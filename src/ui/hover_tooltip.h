@@ -1,0 +1,12 @@
+// Tooltips that appear only after the pointer has rested on an item for a
+// moment, like the usual desktop hover delay.
+#pragma once
+
+// Seconds of continuous hover before a delayed tooltip shows.
+constexpr float kTooltipDelay = 0.5f;
+
+// True when the last item has been hovered for at least kTooltipDelay seconds.
+bool hoveredLongEnough();
+
+// Shows text as a tooltip for the last item once it has been hovered long enough.
+void delayedTooltip(const char* text);
