@@ -23,8 +23,8 @@ Bench buildExample(int index);
 std::optional<LocalDirection> gratingDirection(LocalDirection in, int order, double wavelength,
                                                double linesPerMm, bool reflective);
 
-// Biconvex-style lens builder: shape, focal length, diameter and thickness
-// (mm), N-BK7, radii solved to the focal length at the reference wavelength.
+// Lens of the given shape, diameter and thickness (mm) in N-BK7, its radii
+// solved to the focal length at the reference wavelength.
 Element exampleLens(int shape, double focalLength, double diameter, double thickness);
 // A 512-pixel line sensor of the given width.
 Element exampleDetector(double x, double y, double angle, double width);
