@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "app/program_paths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempFolder {
+    fs::path root;
+    TempFolder() {
+        root = fs::temp_directory_path() /
+               ("lumestack-paths-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root);
+    }
+    ~TempFolder() { fs::remove_all(root); }
+    void touch(const fs::path& relative) const {
+        fs::create_directories((root / relative).parent_path());
+        std::ofstream(root / relative) << "x";
+    }
+};
+
+// Sets or clears an environment variable for the life of the object.
+struct EnvOverride {
+    std::string name;
+    std::string old;
+    bool had = false;
+    EnvOverride(const char* n, const char* value) : name(n) {
+        if (const char* v = std::getenv(n)) {
+            had = true;
+            old = v;
+        }
+        if (value)
+            setenv(n, value, 1);
+        else
+            unsetenv(n);
+    }
+    ~EnvOverride() {
+        if (had)
+            setenv(name.c_str(), old.c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
+};
+
+}  // namespace
+
+TEST(ProgramPaths, ProgramFolderIsTheRunningExecutablesFolder) {
+    const std::string folder = findProgramFolder("ignored");
+    EXPECT_TRUE(fs::exists(fs::path(folder) / "lumestack_tests")) << folder;
+}
+
+TEST(ProgramPaths, AssetSearchTakesTheFirstCandidateWithALogo) {
+    TempFolder t;
+    const fs::path program = t.root / "bin";
+    fs::create_directories(program);
+    t.touch("Resources/assets/logo.rgba");
+    t.touch("share/lumestack/assets/logo.rgba");
+    t.touch("share/lumestack/assets/Roboto-Medium.ttf");
+
+    std::string assets = "default-assets", fonts = "default-fonts";
+    findAssetFolders(program.string(), assets, fonts);
+    EXPECT_EQ(fs::path(assets).lexically_normal(), (t.root / "Resources/assets").lexically_normal());
+    // The winning folder has no font, so the font folder keeps its default.
+    EXPECT_EQ(fonts, "default-fonts");
+
+    t.touch("bin/assets/logo.rgba");
+    t.touch("bin/assets/Roboto-Medium.ttf");
+    findAssetFolders(program.string(), assets, fonts);
+    EXPECT_EQ(assets, (program / "assets").string());
+    EXPECT_EQ(fonts, (program / "assets").string());
+}
+
+TEST(ProgramPaths, AssetSearchWithoutALogoKeepsTheDefaults) {
+    TempFolder t;
+    t.touch("bin/assets/Roboto-Medium.ttf");
+    std::string assets = "default-assets", fonts = "default-fonts";
+    findAssetFolders((t.root / "bin").string(), assets, fonts);
+    EXPECT_EQ(assets, "default-assets");
+    EXPECT_EQ(fonts, "default-fonts");
+}
+
+TEST(ProgramPaths, SettingsFolderIsCreatedWhereTheEnvironmentSays) {
+    TempFolder t;
+    {
+        EnvOverride appData("APPDATA", (t.root / "appdata").c_str());
+        EXPECT_EQ(findSettingsFile("/prog"), (t.root / "appdata/Lumestack/lumestack_layout.ini").string());
+        EXPECT_TRUE(fs::is_directory(t.root / "appdata/Lumestack"));
+    }
+    {
+        EnvOverride appData("APPDATA", nullptr);
+        EnvOverride xdg("XDG_CONFIG_HOME", (t.root / "xdg/deep").c_str());
+        EXPECT_EQ(findSettingsFile("/prog"), (t.root / "xdg/deep/Lumestack/lumestack_layout.ini").string());
+    }
+    {
+        EnvOverride appData("APPDATA", nullptr);
+        EnvOverride xdg("XDG_CONFIG_HOME", nullptr);
+        EnvOverride home("HOME", (t.root / "home").c_str());
+        EXPECT_EQ(findSettingsFile("/prog"), (t.root / "home/.config/Lumestack/lumestack_layout.ini").string());
+    }
+    {
+        // A settings folder that cannot be created falls back to the program folder.
+        t.touch("blocker");
+        EnvOverride appData("APPDATA", (t.root / "blocker").c_str());
+        EXPECT_EQ(findSettingsFile("/prog"), "/prog/lumestack_layout.ini");
+    }
+}

@@ -1,0 +1,18 @@
+// Runs a program as a child process for tests, capturing its standard
+// output, standard error and exit status. No shell is involved.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ProcessResult {
+    int status = -1;  // exit status, or -1 when it did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// argv[0] is the program path. `env` entries ("NAME=value") are added to the
+// current environment.
+ProcessResult runProcess(const std::vector<std::string>& argv,
+                         const std::vector<std::string>& env = {},
+                         const std::string& standardInput = "");
