@@ -1,0 +1,92 @@
+// Tracer-internal records: the state of one ray in flight, the per-trace
+// frame of every element with its precomputed surface constants, and the
+// surface hit returned by the intersection tests.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "model/element.h"
+#include "optics/geometry.h"
+#include "optics/jones.h"
+
+struct DetectorHit;
+
+struct Ray {
+    double x = 0, y = 0;    // start point (world)
+    double dx = 1, dy = 0;  // unit direction (world)
+    double wavelength = 550;
+    double power = 0;
+    double startPower = 0;  // power of the launch ray this one descends from
+    float brightnessScale = 1;
+    int32_t interactions = 0;
+    int32_t skipId = -1;  // element the next hit search ignores
+    int32_t sourceId = 0;
+    int32_t sampleIndex = -1;
+    double sampleWeight = 1;
+    uint64_t rayHash = 0;
+    uint64_t pathHash = 0;
+    int32_t rayIndex = 0;
+    int32_t subBeam = 0;
+    double mediumIndex = 1;
+    double opticalPath = 0;
+    Jones jones;
+    Coherency coherency;
+};
+
+enum HitKind : int32_t {
+    HitNone = 0,
+    HitPlane = 1,
+    HitMirror = 2,
+    HitLensFront = 3,
+    HitLensRear = 4,
+    HitLensRim = 5,
+    HitIdealLens = 6,
+};
+
+struct SurfaceHit {
+    double t = 0;       // distance along the ray
+    double u = 0, v = 0;    // hit point in the element frame
+    double nu = -1, nv = 0;  // unit normal in the element frame
+    HitKind kind = HitNone;
+};
+
+// One element as the tracer sees it, built once per trace.
+struct ElementFrame {
+    const Element* element = nullptr;
+    int32_t id = 0;
+    int32_t type = 0;
+    double cx = 0, cy = 0;  // body centre
+    double ax = 1, ay = 0;  // axis
+    double px = 0, py = 1;  // across direction
+    double h = 0;           // size / 2
+    double innerHalf = 0;   // aperture: half the opening
+    // Mirror surface.
+    double c = 0, k = 0;
+    // Real lens surfaces.
+    double c1 = 0, c2 = 0;
+    double frontVertex = 0, rearVertex = 0;
+    double frontEdge = 0, rearEdge = 0;
+    // Ideal lens figures at the last wavelength asked for; lensData is pure,
+    // so remembering one wavelength only saves work.
+    double lensWavelength = std::numeric_limits<double>::quiet_NaN();
+    LensData lens;
+    // The detector's hit list inside the trace result.
+    std::vector<DetectorHit>* hits = nullptr;
+};
+
+ElementFrame buildFrame(const Element& e);
+
+// lensData of an ideal lens frame at a wavelength, through the frame's cache.
+const LensData& frameLensData(ElementFrame& frame, double wavelength);
+
+// First intersection ahead of a ray (u, v) + t (du, dv) in the element frame
+// with the section innerHalf <= |v| <= outerHalf of the conic
+// c(1 + k)w^2 - 2w + c v^2 = 0, w = u - vertexU. c = 0 is a plane across
+// the axis. Returns false when there is none.
+bool intersectConic(double c, double k, double vertexU, double innerHalf, double outerHalf,
+                    double u, double v, double du, double dv, SurfaceHit& hit);
+
+// Path identity after meeting element `elementId` on branch `orderTag`.
+uint64_t hashStep(uint64_t h, int32_t elementId, int32_t orderTag);
