@@ -90,7 +90,6 @@ void applyStyle(float s) {
     style.GrabMinSize = 10;
     style.GrabRounding = 4;
     style.TabRounding = 4;
-    style.TabBorderSize = 1;
     style.ScaleAllSizes(s);
 
     extra = ExtraStyle{};
