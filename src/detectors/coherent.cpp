@@ -1,0 +1,256 @@
+#include "detectors/coherent.h"
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+#include "optics/sources.h"
+#include "optics/spectrum.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+int64_t picometres(double wavelength) {
+    return static_cast<int64_t>(std::llround(1000.0 * wavelength));
+}
+
+// Linear path through one hit, over [from, to].
+void linearPathThrough(CoherentSpan& s, const DetectorHit& h) {
+    s.linearPath = true;
+    s.slopeFrom = s.slopeTo = h.pathSlope;
+    s.pathFrom = h.opticalPath + h.pathSlope * (s.from - h.pos);
+    s.pathTo = h.opticalPath + h.pathSlope * (s.to - h.pos);
+}
+
+CoherentSpan spanAround(const DetectorHit& h, double from, double to, double power) {
+    CoherentSpan s;
+    s.from = from;
+    s.to = to;
+    s.power = power;
+    linearPathThrough(s, h);
+    s.jones = h.jones;
+    return s;
+}
+
+void addOuterHalf(std::vector<CoherentSpan>& spans, const DetectorHit& edge,
+                  const DetectorHit& inner) {
+    const double e = edge.pos + (edge.pos - inner.pos) / 2;
+    CoherentSpan s =
+        spanAround(edge, std::min(edge.pos, e), std::max(edge.pos, e), edge.power / 2);
+    if (s.to - s.from > 1e-12) spans.push_back(s);
+}
+
+// Spans of one run of consecutive rays of a wavefront.
+void addRun(std::vector<CoherentSpan>& spans, const std::vector<const DetectorHit*>& run,
+            double w) {
+    if (run.size() == 1) {
+        const DetectorHit& h = *run[0];
+        CoherentSpan s = spanAround(h, h.pos - w / 2, h.pos + w / 2, h.power);
+        if (s.to - s.from > 1e-12) spans.push_back(s);
+        return;
+    }
+    for (size_t k = 0; k + 1 < run.size(); ++k) {
+        const DetectorHit& A = *run[k];
+        const DetectorHit& B = *run[k + 1];
+        const double power = (A.power + B.power) / 2;
+        if (std::fabs(B.pos - A.pos) < 0.02 * w) {
+            // The rays cross here: a focus, kept narrow.
+            const double c = (A.pos + B.pos) / 2;
+            spans.push_back(spanAround(A, c - 0.01 * w, c + 0.01 * w, power));
+            continue;
+        }
+        const DetectorHit& L = A.pos < B.pos ? A : B;
+        const DetectorHit& R = A.pos < B.pos ? B : A;
+        CoherentSpan s;
+        s.from = L.pos;
+        s.to = R.pos;
+        s.power = power;
+        s.linearPath = false;
+        s.pathFrom = L.opticalPath;
+        s.slopeFrom = L.pathSlope;
+        s.pathTo = R.opticalPath;
+        s.slopeTo = R.pathSlope;
+        s.jones = L.jones;
+        s.weightFrom = L.power;
+        s.weightTo = R.power;
+        spans.push_back(s);
+    }
+    addOuterHalf(spans, *run.front(), *run[1]);
+    addOuterHalf(spans, *run.back(), *run[run.size() - 2]);
+}
+
+}  // namespace
+
+double spanIrradiance(const CoherentSpan& s, double x) {
+    const double length = s.to - s.from;
+    const double weights = s.weightFrom + s.weightTo;
+    if (!(length > 0) || weights == 0) return 0;
+    const double g = (x - s.from) / length;
+    return (s.weightFrom * (1 - g) + s.weightTo * g) * 2 * s.power / (length * weights);
+}
+
+double spanPath(const CoherentSpan& s, double x) {
+    const double d = s.to - s.from;
+    const double g = d > 0 ? (x - s.from) / d : 0.0;
+    if (s.linearPath) return s.pathFrom + g * (s.pathTo - s.pathFrom);
+    const double g2 = g * g, g3 = g2 * g;
+    return (2 * g3 - 3 * g2 + 1) * s.pathFrom + (g3 - 2 * g2 + g) * d * s.slopeFrom +
+           (3 * g2 - 2 * g3) * s.pathTo + (g3 - g2) * d * s.slopeTo;
+}
+
+std::map<BeamSetKey, BeamSet> buildBeamSets(const std::vector<DetectorHit>& hits,
+                                            const Bench& bench, double w, int32_t& beamCount) {
+    // One wavefront per (path, wavelength, source).
+    std::map<std::tuple<uint64_t, int64_t, int32_t>, std::vector<const DetectorHit*>> groups;
+    for (const DetectorHit& h : hits)
+        groups[{h.pathHash, picometres(h.wavelength), h.sourceId}].push_back(&h);
+
+    std::map<BeamSetKey, BeamSet> sets;
+    std::map<BeamSetKey, int32_t> paths;
+    std::vector<const DetectorHit*> run;
+    for (auto& [key, group] : groups) {
+        const BeamSetKey setKey{std::get<2>(key), std::get<1>(key)};
+        BeamSet& set = sets[setKey];
+        ++paths[setKey];
+        set.wavelength = group.front()->wavelength;
+        const Element* source = findElement(bench, setKey.first);
+        if (source) {
+            set.coherency = sourceCoherency(*source);
+            set.coherenceLen = source->coherenceLen;
+        }
+        std::stable_sort(group.begin(), group.end(),
+                         [](const DetectorHit* a, const DetectorHit* b) {
+                             return a->rayIndex < b->rayIndex;
+                         });
+        size_t start = 0;
+        while (start < group.size()) {
+            size_t end = start + 1;
+            while (end < group.size() &&
+                   int64_t{group[end]->rayIndex} == int64_t{group[end - 1]->rayIndex} + 1)
+                ++end;
+            run.assign(group.begin() + static_cast<std::ptrdiff_t>(start),
+                       group.begin() + static_cast<std::ptrdiff_t>(end));
+            addRun(set.spans, run, w);
+            start = end;
+        }
+    }
+    beamCount = 0;
+    for (const auto& [key, count] : paths) beamCount = std::max(beamCount, count);
+    return sets;
+}
+
+int32_t samplesPerPixel(const BeamSet& set, int32_t N, double w) {
+    double smin = 0, smax = 0;
+    bool first = true;
+    for (const CoherentSpan& s : set.spans) {
+        for (double slope : {s.slopeFrom, s.slopeTo}) {
+            if (first || slope < smin) smin = slope;
+            if (first || slope > smax) smax = slope;
+            first = false;
+        }
+    }
+    const int32_t cap = std::max<int32_t>(2000000 / std::max<int32_t>(N, 1), 8);
+    const double lambdaMm = 1e-6 * set.wavelength;
+    double need = std::ceil((smax - smin) * w / (lambdaMm / 8));
+    // A NaN or runaway need takes the cap.
+    if (!(need <= cap)) need = cap;
+    return std::max<int32_t>(static_cast<int32_t>(need), 8);
+}
+
+CoherentSum sumCoherent(DetectorReadout& readout, const std::vector<DetectorHit>& hits,
+                        const Bench& bench, int32_t N, double w, double size) {
+    CoherentSum sum;
+    sum.with.assign(N, 0.0);
+    sum.without.assign(N, 0.0);
+    int32_t beamCount = 0;
+    const std::map<BeamSetKey, BeamSet> sets = buildBeamSets(hits, bench, w, beamCount);
+    readout.beamCount = beamCount;
+
+    // Per-pixel span lists in one flat array (offsets per pixel).
+    std::vector<int32_t> first(N + 1), items;
+    std::vector<std::pair<int32_t, int32_t>> ranges;
+    struct Contribution {
+        double amplitude = 0;
+        double path = 0;
+        int32_t span = 0;  // index into the pixel's list
+    };
+    std::vector<Contribution> at;
+    std::vector<Complex> overlap;  // traceProduct of listed span pairs
+
+    for (const auto& [key, set] : sets) {
+        (void)key;
+        if (set.spans.empty()) continue;
+        const double lambdaNm = std::max(set.wavelength, 1e-3);
+        const double k = 2 * kPi / (1e-6 * lambdaNm);
+        const int32_t S = samplesPerPixel(set, N, w);
+        const double coherenceLen = set.coherenceLen;
+
+        const int32_t spanCount = static_cast<int32_t>(set.spans.size());
+        ranges.assign(spanCount, {0, -1});
+        std::fill(first.begin(), first.end(), 0);
+        for (int32_t s = 0; s < spanCount; ++s) {
+            const CoherentSpan& span = set.spans[s];
+            const double j0 = std::max(std::floor((size / 2 + span.from) / w), 0.0);
+            const double j1 = std::min(std::floor((size / 2 + span.to) / w), N - 1.0);
+            if (!(j0 <= j1)) continue;
+            ranges[s] = {static_cast<int32_t>(j0), static_cast<int32_t>(j1)};
+            for (int32_t j = ranges[s].first; j <= ranges[s].second; ++j) ++first[j + 1];
+        }
+        for (int32_t j = 0; j < N; ++j) first[j + 1] += first[j];
+        items.assign(first[N], 0);
+        std::vector<int32_t> fill(first.begin(), first.end() - 1);
+        for (int32_t s = 0; s < spanCount; ++s)
+            for (int32_t j = ranges[s].first; j <= ranges[s].second; ++j) items[fill[j]++] = s;
+
+        const Rgb c = wavelengthColor(set.wavelength);
+        const PixelColour colour{c.r, c.g, c.b};
+
+        for (int32_t i = 0; i < N; ++i) {
+            const int32_t listed = first[i + 1] - first[i];
+            if (listed == 0) continue;
+            const int32_t* list = items.data() + first[i];
+            overlap.resize(static_cast<size_t>(listed) * listed);
+            for (int32_t p = 0; p < listed; ++p)
+                for (int32_t q = p + 1; q < listed; ++q)
+                    overlap[p * listed + q] = traceProduct(set.spans[list[p]].jones, set.coherency,
+                                                           set.spans[list[q]].jones);
+            double with = 0, without = 0;
+            for (int32_t b = 0; b < S; ++b) {
+                const double x = (i + (b + 0.5) / S) * w - size / 2;
+                at.clear();
+                double incoherent = 0;
+                for (int32_t p = 0; p < listed; ++p) {
+                    const CoherentSpan& span = set.spans[list[p]];
+                    if (!(span.from <= x && x < span.to)) continue;
+                    const double I = spanIrradiance(span, x);
+                    const double a = std::sqrt(std::max(I, 0.0));
+                    incoherent += a * a;
+                    at.push_back({a, spanPath(span, x), p});
+                }
+                double cross = 0;
+                for (size_t p = 0; p < at.size(); ++p) {
+                    for (size_t q = p + 1; q < at.size(); ++q) {
+                        const double delta = at[p].path - at[q].path;
+                        const double ratio = delta / coherenceLen;
+                        const double gamma = coherenceLen > 0 ? std::exp(-ratio * ratio) : 0.0;
+                        if (!(gamma >= 1e-6)) continue;
+                        // Collected in list order, so at[p].span < at[q].span.
+                        const Complex O = overlap[at[p].span * listed + at[q].span];
+                        const double phase = k * delta;
+                        cross += 2 * at[p].amplitude * at[q].amplitude * gamma *
+                                 (O.real() * std::cos(phase) - O.imag() * std::sin(phase));
+                    }
+                }
+                without += incoherent;
+                with += std::max(incoherent + cross, 0.0);
+            }
+            const double Pw = with / S * w;
+            const double Pu = without / S * w;
+            addToPixel(readout, i, Pw, colour, set.wavelength);
+            sum.with[i] += Pw;
+            sum.without[i] += Pu;
+        }
+    }
+    return sum;
+}

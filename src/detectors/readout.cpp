@@ -1,0 +1,460 @@
+#include "detectors/readout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <map>
+#include <tuple>
+#include <utility>
+
+#include "detectors/coherent.h"
+#include "optics/sources.h"
+#include "optics/spectrum.h"
+
+namespace {
+
+// What the readout needs of one source, looked up once per call.
+struct SourceInfo {
+    const Element* element = nullptr;  // null when the bench has no such source
+    Coherency coherency;
+    bool binsReady = false;
+    SpectrumBins bins;
+};
+
+SourceInfo& sourceInfo(std::map<int32_t, SourceInfo>& cache, const Bench& bench, int32_t id) {
+    auto it = cache.find(id);
+    if (it != cache.end()) return it->second;
+    SourceInfo info;
+    const Element* e = findElement(bench, id);
+    // An id that names some other kind of element is no source.
+    if (e && e->type == Source) {
+        info.element = e;
+        info.coherency = sourceCoherency(*e);
+    }
+    return cache.emplace(id, std::move(info)).first->second;
+}
+
+// A hit's key in the neighbour index: its fan (source, sample, path) and
+// its position in the launch list.
+struct NeighbourKey {
+    int32_t sourceId = 0;
+    int64_t sampleKey = 0;
+    uint64_t pathHash = 0;
+    int64_t rayIndex = 0;
+    auto tie() const { return std::tie(sourceId, sampleKey, pathHash, rayIndex); }
+    bool operator<(const NeighbourKey& o) const { return tie() < o.tie(); }
+    bool operator==(const NeighbourKey& o) const { return tie() == o.tie(); }
+};
+
+struct NeighbourEntry {
+    NeighbourKey key;
+    size_t order = 0;  // arrival index: a later hit with the same key wins
+    double pos = 0;
+};
+
+int64_t sampleKeyOf(const DetectorHit& h) {
+    if (h.sampleIndex >= 0) return h.sampleIndex;
+    return static_cast<int64_t>(std::llround(100.0 * h.wavelength)) + 100000;
+}
+
+// Position of the last hit stored under key, if any.
+const double* findNeighbour(const std::vector<NeighbourEntry>& index, const NeighbourKey& key) {
+    auto it = std::upper_bound(index.begin(), index.end(), key,
+                               [](const NeighbourKey& k, const NeighbourEntry& e) {
+                                   return k < e.key;
+                               });
+    if (it == index.begin()) return nullptr;
+    --it;
+    return it->key == key ? &it->pos : nullptr;
+}
+
+struct BandRecord {
+    int32_t sampleIndex = 0;
+    double pos = 0;
+    double powerPerWeight = 0;
+    double a = 0, b = 0;  // footprint offsets
+};
+
+struct LineSum {
+    double wavelength = 0;
+    double power = 0;
+    double positionSum = 0;
+};
+
+// Paints λ0..λ1 of one broadband launch ray, interpolating between the two
+// neighbouring samples A and B (extrapolating beyond them at the ends).
+void spreadBand(DetectorReadout& r, double size, double w, const Element& source,
+                const SpectrumBins& bins, const BandRecord& A, const BandRecord& B, double l0,
+                double l1) {
+    const size_t ia = static_cast<size_t>(A.sampleIndex);
+    const size_t ib = static_cast<size_t>(B.sampleIndex);
+    const double cA = bins.binCentre[ia];
+    const double cB = bins.binCentre[ib];
+    const double D = cA == cB ? 0.0 : 1.0 / (cB - cA);
+    const bool stepEdge = B.sampleIndex == A.sampleIndex + 1 && bins.edgeFollows[ia];
+    const double span = l1 - l0;
+    double steps = std::ceil(std::max(std::fabs((B.pos - A.pos) * D) * span / (w / 2), span / 0.2));
+    if (!(steps >= 1)) steps = 1;
+    if (steps > 4000) steps = 4000;
+    const int n = static_cast<int>(steps);
+    const double h = span / n;
+    for (int i = 0; i < n; ++i) {
+        const double lambda = l0 + (i + 0.5) * h;
+        const double t = (lambda - cA) * D;
+        double q;
+        if (stepEdge) {
+            q = (bins.binHigh[ia] > lambda ? A : B).powerPerWeight;
+        } else {
+            q = std::max(0.0, A.powerPerWeight + t * (B.powerPerWeight - A.powerPerWeight));
+        }
+        const double x = A.pos + t * (B.pos - A.pos);
+        const double f0 = x + (A.a + t * (B.a - A.a));
+        const double f1 = x + (A.b + t * (B.b - A.b));
+        const double power = spectralWeight(source, lambda) * q * h / bins.rawTotal;
+        if (power > 0) depositPower(r, size, f0, f1, lambda, power);
+    }
+}
+
+void fillBroadbandGroup(DetectorReadout& r, double size, double w, const SourceInfo& src,
+                        std::vector<BandRecord>& records) {
+    const SpectrumBins& bins = src.bins;
+    if (!(bins.rawTotal > 0)) return;
+    const int32_t binCount = static_cast<int32_t>(bins.binCentre.size());
+    std::stable_sort(records.begin(), records.end(),
+                     [](const BandRecord& x, const BandRecord& y) {
+                         return x.sampleIndex < y.sampleIndex;
+                     });
+    records.erase(std::remove_if(records.begin(), records.end(),
+                                 [binCount](const BandRecord& x) {
+                                     return x.sampleIndex < 0 || x.sampleIndex >= binCount;
+                                 }),
+                  records.end());
+    const auto& lo = bins.binLow;
+    const auto& hi = bins.binHigh;
+    const auto& centre = bins.binCentre;
+    const Element& source = *src.element;
+    size_t r0 = 0;
+    while (r0 < records.size()) {
+        size_t r1 = r0;
+        while (r1 + 1 < records.size() &&
+               records[r1 + 1].sampleIndex == records[r1].sampleIndex + 1)
+            ++r1;
+        const size_t k0 = static_cast<size_t>(records[r0].sampleIndex);
+        const size_t k1 = static_cast<size_t>(records[r1].sampleIndex);
+        if (r0 == r1) {
+            spreadBand(r, size, w, source, bins, records[r0], records[r0], lo[k0], hi[k0]);
+        } else {
+            spreadBand(r, size, w, source, bins, records[r0], records[r0 + 1], lo[k0],
+                       centre[k0]);
+            for (size_t j = r0; j < r1; ++j) {
+                const size_t k = static_cast<size_t>(records[j].sampleIndex);
+                if (bins.edgeFollows[k]) {
+                    spreadBand(r, size, w, source, bins, records[j], records[j + 1], centre[k],
+                               hi[k]);
+                    spreadBand(r, size, w, source, bins, records[j], records[j + 1], lo[k + 1],
+                               centre[k + 1]);
+                } else {
+                    spreadBand(r, size, w, source, bins, records[j], records[j + 1], centre[k],
+                               centre[k + 1]);
+                }
+            }
+            spreadBand(r, size, w, source, bins, records[r1 - 1], records[r1], centre[k1],
+                       hi[k1]);
+        }
+        r0 = r1 + 1;
+    }
+}
+
+void smooth(std::vector<float>& values, std::vector<float>& scratch) {
+    const size_t n = values.size();
+    if (n == 0) return;
+    scratch = values;
+    for (size_t i = 0; i < n; ++i) {
+        const float left = scratch[i > 0 ? i - 1 : 0];
+        const float right = scratch[i + 1 < n ? i + 1 : n - 1];
+        values[i] = 0.5f * scratch[i] + 0.25f * left + 0.25f * right;
+    }
+}
+
+double sensorWidth(const Element& detector) {
+    // Normalized detectors are at least 0.1 mm wide; keep a stray one sane.
+    return detector.size > 0 && std::isfinite(detector.size) ? detector.size : 0.1;
+}
+
+}  // namespace
+
+int32_t detectorPixelCount(const Element& detector) {
+    return std::clamp<int32_t>(detector.pixels, 8, 4096);
+}
+
+void addToPixel(DetectorReadout& r, int32_t j, double amount, const PixelColour& colour,
+                double wavelength) {
+    if (j < 0 || static_cast<size_t>(j) >= r.profile.size()) return;
+    const float a = static_cast<float>(amount);
+    r.profile[j] += a;
+    r.profileRed[j] += a * colour.r;
+    r.profileGreen[j] += a * colour.g;
+    r.profileBlue[j] += a * colour.b;
+    if (r.spectrum.empty()) return;
+    const double f = (wavelength - r.spectrumMin) / (r.spectrumMax - r.spectrumMin) *
+                     static_cast<double>(r.spectrum.size());
+    if (f >= 0 && f < static_cast<double>(r.spectrum.size()))
+        r.spectrum[static_cast<size_t>(f)] += a;
+}
+
+void depositPower(DetectorReadout& r, double size, double from, double to, double wavelength,
+                  double power) {
+    if (!(power > 0) || r.profile.empty()) return;
+    const double n = static_cast<double>(r.profile.size());
+    const double w = size / n;
+    const Rgb c = wavelengthColor(wavelength);
+    const PixelColour colour{c.r, c.g, c.b};
+    const double u0 = (std::min(from, to) + size / 2) / w;
+    const double u1 = (std::max(from, to) + size / 2) / w;
+    if (!std::isfinite(u0) || !std::isfinite(u1)) return;
+    if (u1 - u0 < 0.001) {
+        const double j = std::floor(u0);
+        if (j >= 0 && j < n) addToPixel(r, static_cast<int32_t>(j), power, colour, wavelength);
+        return;
+    }
+    // Clamp in floating point first: a far-off footprint must not overflow
+    // the pixel index.
+    const double jFirst = std::max(std::floor(u0), 0.0);
+    const double jLast = std::min(std::floor(u1), n - 1);
+    if (jFirst > jLast) return;
+    const double length = u1 - u0;
+    for (int32_t j = static_cast<int32_t>(jFirst); j <= static_cast<int32_t>(jLast); ++j) {
+        const double overlap = std::min(j + 1.0, u1) - std::max(static_cast<double>(j), u0);
+        if (overlap > 0) addToPixel(r, j, power * overlap / length, colour, wavelength);
+    }
+}
+
+DetectorReadout computeDetectorReadout(const Element& detector,
+                                       const std::vector<DetectorHit>& hits,
+                                       const Bench& bench, bool interference) {
+    DetectorReadout r;
+    const int32_t N = detectorPixelCount(detector);
+    r.profile.assign(N, 0.0f);
+    r.profileRed.assign(N, 0.0f);
+    r.profileGreen.assign(N, 0.0f);
+    r.profileBlue.assign(N, 0.0f);
+    r.rayCount = static_cast<uint32_t>(hits.size());
+    if (hits.empty()) return r;
+
+    const double size = sensorWidth(detector);
+    const double w = size / N;
+    r.minWavelength = 1e9;
+    r.maxWavelength = 0;
+
+    std::map<int32_t, SourceInfo> sources;
+
+    // Spectrum range: a broadband source's whole band, else the hit's line.
+    double lo = 1e9, hi = -1e9;
+    for (const DetectorHit& h : hits) {
+        const SourceInfo& src = sourceInfo(sources, bench, h.sourceId);
+        if (h.sampleIndex >= 0 && src.element) {
+            lo = std::min(lo, src.element->bbMin);
+            hi = std::max(hi, src.element->bbMax);
+        } else {
+            lo = std::min(lo, h.wavelength);
+            hi = std::max(hi, h.wavelength);
+        }
+    }
+    if (!(hi - lo >= 20)) {
+        const double mid = (lo + hi) / 2;
+        lo = mid - 10;
+        hi = mid + 10;
+    }
+    r.spectrumMin = lo;
+    r.spectrumMax = hi;
+    r.spectrum.assign(kSpectrumBins, 0.0f);
+
+    // Neighbour index: sorted by key, then arrival, so the last one wins.
+    std::vector<NeighbourEntry> neighbours;
+    neighbours.reserve(hits.size());
+    for (size_t i = 0; i < hits.size(); ++i) {
+        const DetectorHit& h = hits[i];
+        neighbours.push_back({{h.sourceId, sampleKeyOf(h), h.pathHash, h.rayIndex}, i, h.pos});
+    }
+    std::sort(neighbours.begin(), neighbours.end(),
+              [](const NeighbourEntry& a, const NeighbourEntry& b) {
+                  if (a.key < b.key) return true;
+                  if (b.key < a.key) return false;
+                  return a.order < b.order;
+              });
+
+    double Px = 0, Pxx = 0, Q = 0;
+    double J00 = 0, J11 = 0;
+    Complex J01{0, 0};
+    std::map<int64_t, LineSum> lines;
+    std::vector<DetectorHit> coherentHits;
+    std::map<std::pair<int32_t, uint64_t>, std::vector<BandRecord>> bands;
+
+    for (const DetectorHit& h : hits) {
+        const double p = h.power;
+        r.power += p;
+        r.rawPower += p;
+
+        SourceInfo& src = sourceInfo(sources, bench, h.sourceId);
+        if (src.element) {
+            // Elements of p·T·C·T^H.
+            const Coherency& C = src.coherency;
+            const Jones& T = h.jones;
+            const Complex cyx = std::conj(C.cxy);
+            const Complex M00 = T.m00 * C.cxx + T.m01 * cyx;
+            const Complex M01 = T.m00 * C.cxy + T.m01 * C.cyy;
+            const Complex M10 = T.m10 * C.cxx + T.m11 * cyx;
+            const Complex M11 = T.m10 * C.cxy + T.m11 * C.cyy;
+            J00 += p * (M00 * std::conj(T.m00) + M01 * std::conj(T.m01)).real();
+            J11 += p * (M10 * std::conj(T.m10) + M11 * std::conj(T.m11)).real();
+            J01 += p * (M00 * std::conj(T.m10) + M01 * std::conj(T.m11));
+        }
+
+        r.minWavelength = std::min(r.minWavelength, h.wavelength);
+        r.maxWavelength = std::max(r.maxWavelength, h.wavelength);
+        Px += h.pos * p;
+        Pxx += h.pos * h.pos * p;
+
+        LineSum& line = lines[std::llround(100.0 * h.wavelength)];
+        line.wavelength = h.wavelength;
+        line.power += p;
+        line.positionSum += h.pos * p;
+
+        if (interference && src.element && src.element->coherent && src.element->srcKind != 1) {
+            coherentHits.push_back(h);
+            continue;
+        }
+
+        Q += p;
+        // Footprint: half-way to the fan neighbours, one pixel when alone.
+        NeighbourKey key{h.sourceId, sampleKeyOf(h), h.pathHash, int64_t{h.rayIndex} - 1};
+        const double* prev = findNeighbour(neighbours, key);
+        key.rayIndex = int64_t{h.rayIndex} + 1;
+        const double* next = findNeighbour(neighbours, key);
+        double c = 0, d = 0;
+        if (prev) c = (*prev - h.pos) / 2;
+        if (next) d = (*next - h.pos) / 2;
+        if (next && !prev) c = -d;
+        if (prev && !next) d = -c;
+        if (!prev && !next) {
+            c = -w / 2;
+            d = w / 2;
+        }
+        const double a = std::min({0.0, c, d});
+        const double b = std::max({0.0, c, d});
+        if (h.sampleIndex >= 0 && src.element) {
+            bands[{h.sourceId, h.rayHash}].push_back({h.sampleIndex, h.pos, h.powerPerWeight, a, b});
+        } else {
+            depositPower(r, size, h.pos + a, h.pos + b, h.wavelength, p);
+        }
+    }
+
+    if (r.power > 0) {
+        r.centroid = Px / r.power;
+        r.rmsWidth = std::sqrt(std::max(Pxx / r.power - r.centroid * r.centroid, 0.0));
+    }
+
+    r.spectrumLines.reserve(lines.size());
+    for (const auto& [key, line] : lines) {
+        (void)key;
+        r.spectrumLines.push_back(
+            {line.wavelength, line.power, line.power > 0 ? line.positionSum / line.power : 0.0});
+    }
+
+    for (auto& [key, records] : bands) {
+        SourceInfo& src = sources[key.first];
+        if (!src.binsReady) {
+            src.bins = sampleSpectrum(*src.element, bench);
+            src.binsReady = true;
+        }
+        fillBroadbandGroup(r, size, w, src, records);
+    }
+
+    std::vector<float> scratch;
+    smooth(r.profile, scratch);
+    smooth(r.profileRed, scratch);
+    smooth(r.profileGreen, scratch);
+    smooth(r.profileBlue, scratch);
+
+    if (!coherentHits.empty()) {
+        r.coherentLight = true;
+        const CoherentSum sum = sumCoherent(r, coherentHits, bench, N, w, size);
+        double total = 0, m = 0;
+        for (int32_t i = 0; i < N; ++i) {
+            total += sum.with[i];
+            m = std::max(m, sum.without[i]);
+        }
+        r.power = total + Q;
+        double rmin = 1e30, rmax = 0;
+        for (int32_t i = 0; i < N; ++i) {
+            if (sum.without[i] > 0.2 * m) {
+                const double ratio = sum.with[i] / sum.without[i];
+                rmin = std::min(rmin, ratio);
+                rmax = std::max(rmax, ratio);
+            }
+        }
+        if (rmax > 0) r.visibility = (rmax - rmin) / (rmax + rmin);
+    }
+
+    // Peak and full width at half maximum.
+    int32_t peak = 0;
+    for (int32_t i = 1; i < N; ++i)
+        if (r.profile[i] > r.profile[peak]) peak = i;
+    const float top = r.profile[peak];
+    r.peakIrradiance = top / w;
+    if (top > 0) {
+        // A dark sensor has no width (its all-zero profile would otherwise
+        // read as one full sensor wide).
+        int32_t left = peak, right = peak;
+        while (left > 0 && r.profile[left - 1] >= 0.5f * top) --left;
+        while (right < N - 1 && r.profile[right + 1] >= 0.5f * top) ++right;
+        r.fwhm = w * (right - left + 1);
+    }
+
+    // Stokes parameters of the summed coherency.
+    const double S0 = J00 + J11;
+    if (S0 > 0) {
+        r.hasPolarization = true;
+        r.s1 = (J00 - J11) / S0;
+        r.s2 = 2 * J01.real() / S0;
+        r.s3 = -2 * J01.imag() / S0;
+        r.degreeOfPolarization = std::min(std::sqrt(r.s1 * r.s1 + r.s2 * r.s2 + r.s3 * r.s3), 1.0);
+        constexpr double deg = 180.0 / 3.14159265358979323846;
+        r.ellipseAngle = 0.5 * std::atan2(r.s2, r.s1) * deg;
+        if (r.degreeOfPolarization > 1e-9)
+            r.ellipticityAngle =
+                0.5 * std::asin(std::clamp(r.s3 / r.degreeOfPolarization, -1.0, 1.0)) * deg;
+    }
+
+    // Linear fit of position against wavelength: a spectrometer.
+    if (r.spectrumLines.size() >= 2) {
+        double sp = 0, sl = 0, sx = 0;
+        for (const SpectrumLine& l : r.spectrumLines) {
+            sp += l.power;
+            sl += l.power * l.wavelength;
+            sx += l.power * l.meanPosition;
+        }
+        if (sp > 0) {
+            const double lm = sl / sp, xm = sx / sp;
+            double Vl = 0, Vx = 0, Clx = 0;
+            for (const SpectrumLine& l : r.spectrumLines) {
+                Vl += l.power * (l.wavelength - lm) * (l.wavelength - lm);
+                Vx += l.power * (l.meanPosition - xm) * (l.meanPosition - xm);
+                Clx += l.power * (l.wavelength - lm) * (l.meanPosition - xm);
+            }
+            if (Vl > 0 && Vx > 0) {
+                const double g = Clx / Vl;
+                const double r2 = Clx * Clx / (Vx * Vl);
+                const double spread = std::fabs(g) * (r.spectrumLines.back().wavelength -
+                                                      r.spectrumLines.front().wavelength);
+                if (r2 > 0.9 && spread > 3 * w) {
+                    r.dispersionValid = true;
+                    r.dispersionReversed = g < 0;
+                    r.wavelengthAtStart = lm + (-size / 2 - xm) / g;
+                    r.wavelengthAtEnd = lm + (size / 2 - xm) / g;
+                }
+            }
+        }
+    }
+    return r;
+}
