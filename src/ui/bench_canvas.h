@@ -1,0 +1,48 @@
+// The "Bench" canvas: the toolbar, the per-frame view update with the fit
+// rule, and the drawing of board, holes, scales, rays, element symbols,
+// selection and hover outlines, labels and logo.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "model/element.h"
+#include "ui/bench_view.h"
+
+struct AppState;
+struct ImDrawList;
+
+// Zoom limits of the canvas, pixels per millimetre.
+constexpr double kMinPixelsPerMm = 0.05;
+constexpr double kMaxPixelsPerMm = 200.0;
+
+// Centres the board and zooms so it fits with 90 px to spare for the scales.
+void fitViewToBoard(BenchView& view, int32_t boardWidthIn, int32_t boardDepthIn);
+void fitView(AppState& app);
+
+// Screen corners of the element's body box grown by margin pixels on every
+// side, in the order (uMin, -w), (uMax, -w), (uMax, +w), (uMin, +w).
+std::array<ScreenPoint, 4> selectionBox(const BenchView& view, const Element& element, float margin);
+
+// A push button drawn in the accent colour while active, with a delayed
+// tooltip; the next item follows on the same line. True on click.
+bool toolButton(const char* label, bool active, const char* tooltip);
+
+// Inches between scale numbers: the first of 1, 2, 6, 12, 24, ... whose
+// pixel length reaches 34 x uiScale.
+int32_t scaleStepInches(double pixelsPerInch, float uiScale);
+
+// The toolbar's zoom text: 100 % is 96 pixels per inch.
+std::string zoomPercentText(double pixelsPerMm);
+
+// Label text of an element on the canvas: its name, a detector's received
+// power when a readout exists, and "  [locked]".
+std::string elementLabel(const AppState& app, const Element& element);
+
+// Draws everything of the canvas that does not depend on a gesture, into the
+// draw list, for the canvas rectangle already stored in app.view.
+void drawBenchCanvas(ImDrawList* drawList, const AppState& app);
+
+// The whole canvas for one frame, drawn into the current window.
+void benchCanvas(AppState& app);
