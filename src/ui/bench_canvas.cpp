@@ -1,0 +1,367 @@
+// The bench canvas: toolbar, view update and the drawing of everything that
+// does not belong to a pointer gesture. Nothing is cached between frames.
+#include "ui/bench_canvas.h"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "app/app_state.h"
+#include "optics/geometry.h"
+#include "optics/spectrum.h"
+#include "ui/colours.h"
+#include "ui/element_symbols.h"
+#include "ui/hover_tooltip.h"
+#include "ui/value_fields.h"
+
+namespace {
+
+constexpr double kMmPerInch = 25.4;
+
+// Overlapping rays add their light: colour = src * alpha + dst, alpha adds.
+void additiveBlend(const ImDrawList*, const ImDrawCmd*) {
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ONE, GL_ONE);
+}
+
+ImVec2 toIm(ScreenPoint p) { return ImVec2(p.x, p.y); }
+
+void separator() {
+    ImGui::SeparatorEx(ImGuiSeparatorFlags_Vertical);
+    ImGui::SameLine();
+}
+
+bool plainButton(const char* label, const char* tooltip) {
+    const bool clicked = ImGui::Button(label);
+    delayedTooltip(tooltip);
+    ImGui::SameLine();
+    return clicked;
+}
+
+void toolbar(AppState& app) {
+    const float S = app.uiScale;
+    ImGui::SetCursorPos(ImVec2(8 * S, 6 * S));
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(6 * S, 6 * S));
+
+    const bool notPlacing = app.placingType < 0;
+    if (toolButton("Select", app.activeTool == int32_t(CanvasTool::Select) && notPlacing,
+                   "Select, move and rotate elements (V)")) {
+        app.activeTool = int32_t(CanvasTool::Select);
+        app.placingType = -1;
+    }
+    if (toolButton("Measure", app.activeTool == int32_t(CanvasTool::Measure) && notPlacing,
+                   "Measure (M): click a start point, click an end point, click again to clear.\n"
+                   "Snaps to element corners, edges, vertices, nodal and focal points. Hold Alt to place freely.")) {
+        app.activeTool = int32_t(CanvasTool::Measure);
+        app.placingType = -1;
+    }
+
+    separator();
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted("Snap");
+    ImGui::SameLine();
+    static const char* const snapNames[] = {"Off", "1/4 in", "1/2 in", "Holes (1 in)"};
+    int snap = std::clamp(int(app.snapMode), 0, 3);
+    ImGui::SetNextItemWidth(118 * S);
+    if (ImGui::Combo("##snap", &snap, snapNames, 4)) app.snapMode = snap;
+    delayedTooltip("Grid that dragged elements snap to.\nHold Alt while dragging to bypass.");
+    ImGui::SameLine();
+
+    ImGui::TextUnformatted("Units");
+    ImGui::SameLine();
+    if (toolButton("in", app.inchUnits, "Show positions in inches")) app.inchUnits = true;
+    if (toolButton("mm", !app.inchUnits, "Show positions in millimetres")) app.inchUnits = false;
+
+    separator();
+    if (plainButton("Fit", "Fit the breadboard in view (F)")) app.fitRequested = true;
+    if (plainButton("-", "Zoom out")) app.view.pixelsPerMm = std::max(app.view.pixelsPerMm / 1.25, kMinPixelsPerMm);
+    if (plainButton("+", "Zoom in")) app.view.pixelsPerMm = std::min(app.view.pixelsPerMm * 1.25, kMaxPixelsPerMm);
+    ImGui::TextUnformatted(zoomPercentText(app.view.pixelsPerMm).c_str());
+    ImGui::SameLine();
+
+    separator();
+    ImGui::Checkbox("Rays", &app.showRays);
+    ImGui::SameLine();
+    ImGui::Checkbox("Labels", &app.showLabels);
+
+    ImGui::PopStyleVar();
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 4 * S);
+}
+
+void drawBoard(ImDrawList* dl, const AppState& app, ImFont* font, float fontSize) {
+    const BenchView& v = app.view;
+    const int32_t W = app.bench.boardWidth, D = app.bench.boardDepth;
+    const double Wmm = W * kMmPerInch, Dmm = D * kMmPerInch;
+    const ImVec2 tl = toIm(worldToScreen(v, 0, Dmm));
+    const ImVec2 br = toIm(worldToScreen(v, Wmm, 0));
+    const float r = float(std::min(3 * v.pixelsPerMm, 6.0));
+
+    dl->AddRectFilled(ImVec2(tl.x + 3, tl.y + 4), ImVec2(br.x + 3, br.y + 4), colours::boardShadow, r);
+    dl->AddRectFilled(tl, br, colours::boardFill, r);
+
+    const double P = v.pixelsPerMm * kMmPerInch;
+    if (P >= 14) {
+        for (int32_t i = 0; i < W; ++i) {
+            const float sx = worldToScreen(v, (i + 0.5) * kMmPerInch, 0).x;
+            dl->AddLine(ImVec2(sx, br.y), ImVec2(sx, tl.y), colours::holeLine, 1.0f);
+        }
+        for (int32_t j = 0; j < D; ++j) {
+            const float sy = worldToScreen(v, 0, (j + 0.5) * kMmPerInch).y;
+            dl->AddLine(ImVec2(tl.x, sy), ImVec2(br.x, sy), colours::holeLine, 1.0f);
+        }
+    }
+
+    if (app.showHoles && P >= 5 && W > 0 && D > 0) {
+        // Only the rows and columns inside the canvas.
+        const WorldPoint lt = screenToWorld(v, v.canvasX, v.canvasY);
+        const WorldPoint rb = screenToWorld(v, v.canvasX + v.canvasWidth, v.canvasY + v.canvasHeight);
+        auto lowIndex = [](double world) { return std::max(0.0, std::floor(world / kMmPerInch - 1)); };
+        auto highIndex = [](double world, int32_t count) {
+            return std::min(std::ceil(world / kMmPerInch), double(count - 1));
+        };
+        const double i0 = lowIndex(lt.x), i1 = highIndex(rb.x, W);
+        const double j0 = lowIndex(rb.y), j1 = highIndex(lt.y, D);
+        const float R = float(v.pixelsPerMm * 3.175);
+        const int segments = R > 8 ? 24 : 12;
+        for (double i = i0; i <= i1; ++i) {
+            for (double j = j0; j <= j1; ++j) {
+                const ImVec2 c = toIm(worldToScreen(v, (i + 0.5) * kMmPerInch, (j + 0.5) * kMmPerInch));
+                if (R < 1.6f) {
+                    dl->AddRectFilled(ImVec2(c.x - 1, c.y - 1), ImVec2(c.x + 1, c.y + 1), colours::holeFill);
+                } else {
+                    dl->AddCircleFilled(c, R, colours::holeFill, segments);
+                    if (R > 3) dl->AddCircle(c, R + 0.8f, colours::holeRim, segments, 1.0f);
+                }
+            }
+        }
+    }
+
+    dl->AddRect(tl, br, colours::boardEdge, r, 0, 1.5f);
+
+    // Scales: ticks on whole inches in both units.
+    const int32_t k = scaleStepInches(P, app.uiScale);
+    char text[32];
+    for (int64_t n = 0; n <= W; n += k) {
+        const float sx = worldToScreen(v, double(n) * kMmPerInch, 0).x;
+        dl->AddLine(ImVec2(sx, br.y), ImVec2(sx, br.y + 5), colours::boardEdge, 1.0f);
+        if (app.inchUnits) std::snprintf(text, sizeof text, "%d", int(n));
+        else std::snprintf(text, sizeof text, "%.0f", double(n) * kMmPerInch);
+        const ImVec2 size = font->CalcTextSizeA(fontSize, FLT_MAX, 0, text);
+        dl->AddText(font, fontSize, ImVec2(sx - size.x / 2, br.y + 7), colours::scaleText, text);
+    }
+    for (int64_t n = 0; n <= D; n += k) {
+        const float sy = worldToScreen(v, 0, double(n) * kMmPerInch).y;
+        dl->AddLine(ImVec2(tl.x - 5, sy), ImVec2(tl.x, sy), colours::boardEdge, 1.0f);
+        if (app.inchUnits) std::snprintf(text, sizeof text, "%d", int(n));
+        else std::snprintf(text, sizeof text, "%.0f", double(n) * kMmPerInch);
+        const ImVec2 size = font->CalcTextSizeA(fontSize, FLT_MAX, 0, text);
+        dl->AddText(font, fontSize, ImVec2(tl.x - 8 - size.x, sy - size.y / 2), colours::scaleText, text);
+    }
+
+    char caption[128];
+    std::snprintf(caption, sizeof caption, "%d x %d in breadboard  -  1/4 in holes on 1 in centres", int(W), int(D));
+    dl->AddText(font, fontSize, ImVec2(tl.x, tl.y - fontSize - 5), colours::scaleText, caption);
+}
+
+void drawRays(ImDrawList* dl, const AppState& app) {
+    const BenchView& v = app.view;
+    const float width = app.rayWidth * app.uiScale;
+    // Segments wholly outside the canvas are left out; the clip would hide
+    // them anyway, and a long trace would otherwise flood the draw list.
+    const float pad = width + 2;
+    const float left = v.canvasX - pad, right = v.canvasX + v.canvasWidth + pad;
+    const float top = v.canvasY - pad, bottom = v.canvasY + v.canvasHeight + pad;
+
+    dl->AddCallback(additiveBlend, nullptr);
+    float lastWavelength = -1;
+    ImU32 rgb = 0;
+    for (const RaySegment& s : app.traceResult.segments) {
+        if (s.wavelength != lastWavelength) {
+            lastWavelength = s.wavelength;
+            rgb = wavelengthColour32(s.wavelength, 0.0f);
+        }
+        const double b = std::clamp(double(s.brightness), 0.0, 1.0);
+        const double A = (std::sqrt(b) * 0.9 + 0.1) * app.rayBrightness;
+        if (!(A >= 0.02)) continue;
+        const ImVec2 p1 = toIm(worldToScreen(v, s.x1, s.y1));
+        const ImVec2 p2 = toIm(worldToScreen(v, s.x2, s.y2));
+        if (std::max(p1.x, p2.x) < left || std::min(p1.x, p2.x) > right || std::max(p1.y, p2.y) < top ||
+            std::min(p1.y, p2.y) > bottom)
+            continue;
+        const uint32_t alpha = uint32_t(std::lround(std::min(A, 1.0) * 255));
+        dl->AddLine(p2, p1, rgb | (alpha << IM_COL32_A_SHIFT), width);
+    }
+    dl->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+}
+
+void drawOutlinesAndLabels(ImDrawList* dl, const AppState& app, ImFont* font, float fontSize) {
+    const BenchView& v = app.view;
+    for (const Element& e : app.bench.elements) {
+        const std::array<ScreenPoint, 4> q = selectionBox(v, e, 5);
+        ImVec2 pts[4];
+        for (int i = 0; i < 4; ++i) pts[i] = toIm(q[size_t(i)]);
+        const bool selected = e.id != 0 && e.id == app.selectedId;
+        if (selected) {
+            dl->AddPolyline(pts, 4, colours::accent, ImDrawFlags_Closed, 1.5f);
+            if (!e.locked) {
+                for (const ImVec2& p : pts) {
+                    dl->AddCircleFilled(p, 5, colours::accent, 14);
+                    dl->AddCircleFilled(p, 2.2f, colours::canvasBackground, 10);
+                }
+            }
+            if (e.type == Lens && e.anchor != 0)
+                dl->AddCircle(toIm(worldToScreen(v, e.x, e.y)), 6, colours::accent, 16, 1.3f);
+        } else if (e.id != 0 && e.id == app.hoveredId) {
+            dl->AddPolyline(pts, 4, colours::hoverOutline, ImDrawFlags_Closed, 1.0f);
+        }
+
+        if (!app.showLabels) continue;
+        const std::string label = elementLabel(app, e);
+        float minX = pts[0].x, maxX = pts[0].x, maxY = pts[0].y;
+        for (const ImVec2& p : pts) {
+            minX = std::min(minX, p.x);
+            maxX = std::max(maxX, p.x);
+            maxY = std::max(maxY, p.y);
+        }
+        const ImVec2 size = font->CalcTextSizeA(fontSize, FLT_MAX, 0, label.c_str());
+        const float left = (minX + maxX) / 2 - size.x / 2;
+        const float top = maxY + 4;
+        dl->AddRectFilled(ImVec2(left - 4, top - 1), ImVec2(left + size.x + 4, top + size.y + 1),
+                          colours::labelBackground, 3);
+        dl->AddText(font, fontSize, ImVec2(left, top), selected ? colours::accent : colours::scaleText,
+                    label.c_str());
+    }
+}
+
+}  // namespace
+
+void fitViewToBoard(BenchView& view, int32_t boardWidthIn, int32_t boardDepthIn) {
+    const double Wmm = boardWidthIn * kMmPerInch, Dmm = boardDepthIn * kMmPerInch;
+    view.centreX = Wmm / 2;
+    view.centreY = Dmm / 2;
+    // A degenerate board (zero size) keeps the zoom within its limits too.
+    const double zx = Wmm > 0 ? (view.canvasWidth - 90) / Wmm : kMaxPixelsPerMm;
+    const double zy = Dmm > 0 ? (view.canvasHeight - 90) / Dmm : kMaxPixelsPerMm;
+    view.pixelsPerMm = std::clamp(std::min(zx, zy), kMinPixelsPerMm, kMaxPixelsPerMm);
+}
+
+void fitView(AppState& app) { fitViewToBoard(app.view, app.bench.boardWidth, app.bench.boardDepth); }
+
+std::array<ScreenPoint, 4> selectionBox(const BenchView& view, const Element& e, float margin) {
+    double uMin = 0, uMax = 0, hw = 0;
+    bodyExtent(e, uMin, uMax, hw);
+    const BenchVec c = bodyCentre(e);
+    const ElementAxes a = elementAxes(e);
+    const double m = margin / view.pixelsPerMm;
+    const double corners[4][2] = {{uMin - m, -hw - m}, {uMax + m, -hw - m}, {uMax + m, hw + m}, {uMin - m, hw + m}};
+    std::array<ScreenPoint, 4> out;
+    for (int i = 0; i < 4; ++i) {
+        const double u = corners[i][0], w = corners[i][1];
+        out[size_t(i)] = worldToScreen(view, c.x + u * a.ax + w * a.px, c.y + u * a.ay + w * a.py);
+    }
+    return out;
+}
+
+bool toolButton(const char* label, bool active, const char* tooltip) {
+    if (active) {
+        const ImVec4 accent = ImGui::ColorConvertU32ToFloat4(colours::accent);
+        ImGui::PushStyleColor(ImGuiCol_Button, accent);
+        ImGui::PushStyleColor(ImGuiCol_ButtonHovered, accent);
+        ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.08f, 0.09f, 0.11f, 1.0f));
+    }
+    const bool clicked = ImGui::Button(label);
+    if (active) ImGui::PopStyleColor(3);
+    delayedTooltip(tooltip);
+    ImGui::SameLine();
+    return clicked;
+}
+
+int32_t scaleStepInches(double pixelsPerInch, float uiScale) {
+    const double need = 34.0 * uiScale;
+    int64_t k = 1;
+    // Bounded: at the least zoom a step of a few dozen inches is enough.
+    while (double(k) * pixelsPerInch < need && k < (int64_t(1) << 30)) k = (k == 1) ? 2 : (k == 2) ? 6 : k * 2;
+    return int32_t(k);
+}
+
+std::string zoomPercentText(double pixelsPerMm) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.0f%%", pixelsPerMm / (96 / kMmPerInch) * 100);
+    return buf;
+}
+
+std::string elementLabel(const AppState& app, const Element& e) {
+    std::string label = e.name;
+    if (e.type == Detector) {
+        auto it = app.readouts.find(e.id);
+        if (it != app.readouts.end()) label += "  " + formatPower(it->second.power);
+    }
+    if (e.locked) label += "  [locked]";
+    return label;
+}
+
+void drawBenchCanvas(ImDrawList* dl, const AppState& app) {
+    const BenchView& v = app.view;
+    const ImVec2 cmin(v.canvasX, v.canvasY);
+    const ImVec2 cmax(v.canvasX + v.canvasWidth, v.canvasY + v.canvasHeight);
+    ImFont* font = app.smallFont != nullptr ? app.smallFont : ImGui::GetFont();
+    const float fontSize = font->FontSize;
+
+    dl->PushClipRect(cmin, cmax, true);
+    dl->AddRectFilled(cmin, cmax, colours::canvasBackground);
+    drawBoard(dl, app, font, fontSize);
+    if (app.showRays) drawRays(dl, app);
+
+    for (const Element& e : app.bench.elements) {
+        int32_t style = 0;
+        if (e.id != 0 && e.id == app.selectedId) style |= SymbolSelected;
+        if (e.id != 0 && e.id == app.hoveredId) style |= SymbolHovered;
+        drawElementSymbol(dl, v, e, style);
+    }
+    drawOutlinesAndLabels(dl, app, font, fontSize);
+
+    const ImageTexture& logo = app.smallLogoImage;
+    if (app.showLogo && logo.texture != 0 && logo.width > 0 && logo.height > 0) {
+        const float S = app.uiScale;
+        const ImVec2 size(0.85f * S * float(logo.width), 0.85f * S * float(logo.height));
+        const ImVec2 br(cmax.x - 14 * S, cmax.y - 12 * S);
+        dl->AddImage(ImTextureID(intptr_t(logo.texture)), ImVec2(br.x - size.x, br.y - size.y), br, ImVec2(0, 0),
+                     ImVec2(1, 1), colours::logoTint);
+    }
+    dl->PopClipRect();
+}
+
+void benchCanvas(AppState& app) {
+    setLengthUnits(app.inchUnits);
+    toolbar(app);
+
+    const ImVec2 avail = ImGui::GetContentRegionAvail();
+    if (avail.x < 50 || avail.y < 50) return;
+    const ImVec2 pos = ImGui::GetCursorScreenPos();
+    ImGui::InvisibleButton("canvas", avail,
+                           ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
+                               ImGuiButtonFlags_MouseButtonMiddle);
+
+    BenchView& v = app.view;
+    v.canvasX = pos.x;
+    v.canvasY = pos.y;
+    v.canvasWidth = avail.x;
+    v.canvasHeight = avail.y;
+    if (app.fitFramesLeft > 0) {
+        --app.fitFramesLeft;
+        app.fitRequested = true;
+    }
+    if (app.fitRequested) {
+        fitView(app);
+        app.fitRequested = false;
+    }
+
+    drawBenchCanvas(ImGui::GetWindowDrawList(), app);
+}
