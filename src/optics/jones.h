@@ -25,6 +25,14 @@ inline Jones operator*(const Jones& a, const Jones& b) {
             a.m10 * b.m00 + a.m11 * b.m10, a.m10 * b.m01 + a.m11 * b.m11};
 }
 
+inline Jones operator*(const Jones& a, double s) {
+    return {a.m00 * s, a.m01 * s, a.m10 * s, a.m11 * s};
+}
+
+// Element with complex amplitude d along an axis at alpha degrees (from the
+// bench plane towards vertical) and e across it.
+Jones jonesRotated(double alphaDeg, Complex d, Complex e);
+
 // trace(A * C * B^H).
 inline Complex traceProduct(const Jones& a, const Coherency& c, const Jones& b) {
     const Complex cyx = std::conj(c.cxy);
