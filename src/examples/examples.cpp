@@ -42,6 +42,15 @@ const char* const kNames[] = {
     "Polarization optics",
 };
 
+// An element with the base defaults. Reset out of line: GCC 12 misreports
+// the default band list as uninitialized when Element's constructor is
+// inlined here.
+Element baseElement() {
+    Element e = createElement(kFlat);
+    baseDefaults(e);
+    return e;
+}
+
 Element fromCatalogue(int index, const char* name, double x, double y) {
     Element e = createElement(index);
     e.name = name;
@@ -316,8 +325,7 @@ std::optional<LocalDirection> gratingDirection(LocalDirection in, int order, dou
 }
 
 Element exampleLens(int shape, double focalLength, double diameter, double thickness) {
-    Element e;
-    baseDefaults(e);
+    Element e = baseElement();
     e.type = Lens;
     e.lShape = shape;
     e.size = diameter;
@@ -329,8 +337,7 @@ Element exampleLens(int shape, double focalLength, double diameter, double thick
 }
 
 Element exampleDetector(double x, double y, double angle, double width) {
-    Element e;
-    baseDefaults(e);
+    Element e = baseElement();
     e.type = Detector;
     e.x = x;
     e.y = y;
