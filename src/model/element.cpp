@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "model/normalize.h"
 
@@ -26,11 +28,29 @@ static bool nameTaken(const Bench& bench, const std::string& name) {
     return false;
 }
 
+// Once nextId has reached INT32_MAX (only after hand-edited huge ids) it
+// cannot grow: hand out INT32_MAX while it is free, then the smallest unused
+// positive id, so that ids stay unique instead of wrapping or repeating.
+static int32_t saturatedId(const Bench& bench) {
+    std::vector<bool> used(bench.elements.size() + 2, false);
+    bool maxUsed = false;
+    for (const Element& e : bench.elements) {
+        if (e.id == INT32_MAX) maxUsed = true;
+        if (e.id > 0 && static_cast<size_t>(e.id) < used.size()) used[e.id] = true;
+    }
+    if (!maxUsed) return INT32_MAX;
+    int32_t id = 1;
+    while (used[id]) id++;
+    return id;
+}
+
 Element& addElement(Bench& bench, const Element& e) {
     Element copy = e;
-    copy.id = bench.nextId;
-    // Ids only grow; saturate rather than wrap on a hand-edited huge id.
-    if (bench.nextId < INT32_MAX) bench.nextId++;
+    if (bench.nextId < 1) bench.nextId = 1;
+    if (bench.nextId < INT32_MAX)
+        copy.id = bench.nextId++;
+    else
+        copy.id = saturatedId(bench);
     if (copy.name.empty()) {
         const std::string base = std::string(typeName(copy.type)) + " ";
         for (int n = 1;; n++) {
