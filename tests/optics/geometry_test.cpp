@@ -8,19 +8,21 @@
 
 namespace {
 
-// 25.4 mm N-BK7 lens, r1 = r2 = 100 mm, 5 mm thick.
-Element lens(int shape = 0) {
-    Element e;
-    e.type = Lens;
-    e.lShape = shape;
-    e.x = 100;
-    e.y = 80;
+// Built from one default record: GCC 12 warns falsely about the inlined
+// default band list of every freshly constructed Element.
+Element ofType(int type) {
+    static const Element fresh;
+    Element e = fresh;
+    e.type = type;
     return e;
 }
 
-Element ofType(int type) {
-    Element e;
-    e.type = type;
+// 25.4 mm N-BK7 lens, r1 = r2 = 100 mm, 5 mm thick.
+Element lens(int shape = 0) {
+    Element e = ofType(Lens);
+    e.lShape = shape;
+    e.x = 100;
+    e.y = 80;
     return e;
 }
 
