@@ -1,0 +1,85 @@
+// Undo works on whole layout texts: nothing here knows what an edit was, it
+// only compares the serialized bench with the current history entry.
+#include "app/history.h"
+
+#include <algorithm>
+
+#include "app/frame.h"
+#include "layout/layout_file.h"
+
+namespace {
+
+void restoreEntry(AppState& app) {
+    readLayout(app.history[app.historyIndex], app.bench);
+    if (app.selectedId != 0 && !findElement(app.bench, app.selectedId)) app.selectedId = 0;
+}
+
+}  // namespace
+
+void pushHistory(AppState& app) {
+    std::string text = writeLayout(app.bench);
+    const int size = static_cast<int>(app.history.size());
+    if (app.historyIndex >= 0 && app.historyIndex < size && app.history[app.historyIndex] == text) return;
+    // Everything after the current entry is a redo state the new edit replaces.
+    const int keep = app.historyIndex < 0 ? 0 : std::min(app.historyIndex + 1, size);
+    app.history.resize(keep);
+    app.history.push_back(std::move(text));
+    if (app.history.size() > static_cast<size_t>(kHistoryLimit)) app.history.erase(app.history.begin());
+    app.historyIndex = static_cast<int32_t>(app.history.size()) - 1;
+}
+
+bool canUndo(const AppState& app) {
+    return app.historyIndex > 0 && app.historyIndex < static_cast<int>(app.history.size());
+}
+
+bool canRedo(const AppState& app) {
+    return app.historyIndex >= 0 && app.historyIndex + 1 < static_cast<int>(app.history.size());
+}
+
+void undo(AppState& app) {
+    if (!canUndo(app)) return;
+    app.historyIndex--;
+    restoreEntry(app);
+    app.statusMessage = "Undo";
+}
+
+void redo(AppState& app) {
+    if (!canRedo(app)) return;
+    app.historyIndex++;
+    restoreEntry(app);
+    app.statusMessage = "Redo";
+}
+
+void deleteSelected(AppState& app) {
+    const Element* e = findElement(app.bench, app.selectedId);
+    if (!e) return;
+    app.statusMessage = "Deleted " + e->name;
+    removeElement(app.bench, app.selectedId);
+    app.selectedId = 0;
+}
+
+void duplicateSelected(AppState& app) {
+    const Element* e = findElement(app.bench, app.selectedId);
+    if (!e) return;
+    Element copy = *e;
+    copy.name.clear();  // addElement picks the next free default name
+    copy.locked = false;
+    copy.x += 25.4;
+    copy.y -= 25.4;
+    app.selectedId = addElement(app.bench, copy).id;
+    app.statusMessage = "Duplicated";
+}
+
+void removeAllElements(AppState& app) {
+    app.bench.elements.clear();
+    app.selectedId = 0;
+}
+
+void newBench(AppState& app) {
+    Bench empty;
+    empty.boardWidth = app.bench.boardWidth;
+    empty.boardDepth = app.bench.boardDepth;
+    adoptBench(app, empty);
+    app.currentFile.clear();
+    app.statusMessage = "New empty bench";
+}

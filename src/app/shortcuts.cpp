@@ -1,0 +1,85 @@
+// Keys are read from the GUI library's per-frame key state, indexed by the
+// window library's key codes. "Ctrl" is Control or Super (the command key).
+#include "app/shortcuts.h"
+
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "app/documents.h"
+#include "app/history.h"
+#include "model/normalize.h"
+
+namespace {
+
+bool pressed(int key, bool repeat = false) { return ImGui::IsKeyPressed(key, repeat); }
+
+void canvasKeys(AppState& app, bool shift) {
+    if (pressed(GLFW_KEY_DELETE) || pressed(GLFW_KEY_BACKSPACE)) deleteSelected(app);
+    if (pressed(GLFW_KEY_F)) app.fitRequested = true;
+    if (pressed(GLFW_KEY_V)) {
+        app.activeTool = static_cast<int32_t>(CanvasTool::Select);
+        app.placingType = -1;
+    }
+    if (pressed(GLFW_KEY_M)) {
+        app.activeTool = static_cast<int32_t>(CanvasTool::Measure);
+        app.placingType = -1;
+    }
+    if (pressed(GLFW_KEY_ESCAPE)) {
+        if (app.placingType >= 0) app.placingType = -1;
+        else if (app.measureState != static_cast<int32_t>(MeasureState::Idle))
+            app.measureState = static_cast<int32_t>(MeasureState::Idle);
+        else if (app.activeTool == static_cast<int32_t>(CanvasTool::Measure))
+            app.activeTool = static_cast<int32_t>(CanvasTool::Select);
+        else app.selectedId = 0;
+    }
+
+    Element* e = findElement(app.bench, app.selectedId);
+    if (!e || e->locked) return;
+    if (pressed(GLFW_KEY_R, true)) {
+        e->angle += shift ? -15 : 15;
+        normalizeElement(*e);
+    }
+    const double step = nudgeStep(app.snapMode);
+    if (pressed(GLFW_KEY_LEFT, true)) e->x -= step;
+    if (pressed(GLFW_KEY_RIGHT, true)) e->x += step;
+    if (pressed(GLFW_KEY_UP, true)) e->y += step;
+    if (pressed(GLFW_KEY_DOWN, true)) e->y -= step;
+}
+
+void ctrlKeys(AppState& app, bool shift) {
+    if (pressed(GLFW_KEY_Z)) {
+        if (shift) redo(app);
+        else undo(app);
+    }
+    if (pressed(GLFW_KEY_Y)) redo(app);
+    if (pressed(GLFW_KEY_D)) duplicateSelected(app);
+    if (pressed(GLFW_KEY_N)) newBench(app);
+    if (pressed(GLFW_KEY_O)) requestOpenDialog(app);
+    if (pressed(GLFW_KEY_S)) saveDocument(app, shift);
+}
+
+}  // namespace
+
+double nudgeStep(int32_t snapMode) {
+    switch (static_cast<SnapMode>(snapMode)) {
+    case SnapMode::QuarterInch: return 6.35;
+    case SnapMode::HalfInch: return 12.7;
+    case SnapMode::Holes: return 25.4;
+    default: return 1.5875;  // 1/16 in
+    }
+}
+
+bool keyboardBusy() {
+    const ImGuiContext& g = *GImGui;
+    const bool typing = g.IO.WantTextInput || (g.ActiveId != 0 && g.ActiveId == g.InputTextState.ID);
+    return typing || ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
+}
+
+void handleShortcuts(AppState& app) {
+    if (keyboardBusy()) return;
+    const ImGuiIO& io = ImGui::GetIO();
+    const bool ctrl = io.KeyCtrl || io.KeySuper;
+    if (ctrl) ctrlKeys(app, io.KeyShift);
+    else canvasKeys(app, io.KeyShift);
+}

@@ -1,0 +1,14 @@
+// The global keyboard shortcuts and the canvas keys that need no pointer.
+#pragma once
+
+#include "app/app_state.h"
+
+// True while keys must be left alone: a text field has keyboard input or a
+// popup (menu, modal, context menu) is open.
+bool keyboardBusy();
+
+// Reads this frame's keys once, before the menus.
+void handleShortcuts(AppState& app);
+
+// The nudge step of the arrow keys for a snap mode, in mm.
+double nudgeStep(int32_t snapMode);

@@ -1,0 +1,14 @@
+// The status bar along the bottom of the main window: the pointer position
+// or a hint on the left, the selection and the last message on the right.
+#pragma once
+
+#include <string>
+
+#include "app/app_state.h"
+
+extern const char* const statusHint;
+
+void drawStatusBar(AppState& app);
+
+// The right part of the status bar.
+std::string statusRightText(const AppState& app);
