@@ -196,9 +196,8 @@ TEST(LayoutExtension, AddedOnlyWhenTheFileNameHasNoDot) {
 TEST_F(DocumentsTest, NativeSaveAppliesTheExtensionRuleAndShowsTheLayoutFilter) {
     ScopedEnv path("PATH", (dir / "bin").c_str());
     ScopedEnv display("DISPLAY", ":97");
-    ASSERT_TRUE(nativeFileDialogsAvailable());
-
     fakeZenity((dir / "bench").string(), 0);
+    ASSERT_TRUE(nativeFileDialogsAvailable());
     app.nativeDialog = 2;
     runNativeDialogStep(app);
     EXPECT_EQ(app.nativeDialog, 0);
