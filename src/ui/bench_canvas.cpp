@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -240,6 +241,18 @@ void drawOutlinesAndLabels(ImDrawList* dl, const AppState& app, ImFont* font, fl
     }
 }
 
+// Unattended runs (LUMESTACK_TEST_VIEW=path) record the view of the last
+// drawn frame, so a screenshot test knows where the bench landed on screen.
+void writeTestView(const BenchView& v) {
+    static const char* const path = std::getenv("LUMESTACK_TEST_VIEW");
+    if (path == nullptr || *path == '\0') return;
+    if (std::FILE* f = std::fopen(path, "w")) {
+        std::fprintf(f, "%.9g %.9g %.9g %.9g %.17g %.17g %.17g\n", v.canvasX, v.canvasY, v.canvasWidth,
+                     v.canvasHeight, v.centreX, v.centreY, v.pixelsPerMm);
+        std::fclose(f);
+    }
+}
+
 }  // namespace
 
 void fitViewToBoard(BenchView& view, int32_t boardWidthIn, int32_t boardDepthIn) {
@@ -364,4 +377,5 @@ void benchCanvas(AppState& app) {
     }
 
     drawBenchCanvas(ImGui::GetWindowDrawList(), app);
+    writeTestView(app.view);
 }

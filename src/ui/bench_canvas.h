@@ -44,5 +44,7 @@ std::string elementLabel(const AppState& app, const Element& element);
 // draw list, for the canvas rectangle already stored in app.view.
 void drawBenchCanvas(ImDrawList* drawList, const AppState& app);
 
-// The whole canvas for one frame, drawn into the current window.
+// The whole canvas for one frame, drawn into the current window. With
+// LUMESTACK_TEST_VIEW=path set, the view of each frame is written to that
+// file (unattended screenshot runs).
 void benchCanvas(AppState& app);
