@@ -137,8 +137,16 @@ void runNativeDialogStep(AppState& app) {
     dialog.description = layoutFileDescription;
     dialog.save = request == kSaveRequest;
 
+    // The dialog program can vanish after start-up (display gone, package
+    // removed); then the text dialog asks instead of the command doing nothing.
+    const std::string program = findDialogProgram();
+    if (program.empty()) {
+        app.fallbackDialog = request;
+        return;
+    }
+
     notifyFocus(false);
-    std::optional<std::string> chosen = showFileDialog(dialog);
+    std::optional<std::string> chosen = runDialogProgram(dialogArguments(program, dialog));
     notifyFocus(true);
     if (!chosen) return;
 

@@ -35,7 +35,8 @@ bool saveDocumentAs(AppState& app, const std::string& path);
 // file-name part (after the last '/' or '\\') is empty or has no '.'.
 std::string withLayoutExtension(const std::string& path);
 
-// After the frame has been drawn: runs a requested native dialog (blocking).
+// After the frame has been drawn: runs a requested native dialog (blocking);
+// when no dialog program can be shown any more, the text dialog is requested.
 void runNativeDialogStep(AppState& app);
 
 // Inside the frame, after the panels: the "Open layout" / "Save layout" popups.

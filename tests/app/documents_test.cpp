@@ -246,6 +246,18 @@ TEST_F(DocumentsTest, CancelledNativeDialogChangesNothing) {
     }
 }
 
+TEST_F(DocumentsTest, NativeRequestFallsBackToTheTextDialogWhenNoDialogCanBeShown) {
+    ScopedEnv path("PATH", (dir / "bin").c_str());
+    ScopedEnv display("DISPLAY", nullptr);
+    ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+    fakeZenity((dir / "x.gwl").string(), 0);
+    app.nativeDialog = 2;
+    runNativeDialogStep(app);
+    EXPECT_EQ(app.nativeDialog, 0);
+    EXPECT_EQ(app.fallbackDialog, 2);
+    EXPECT_FALSE(fs::exists(dir / "args.txt"));
+}
+
 TEST_F(DocumentsTest, DialogProgramArgumentsAndOutputPassVerbatimWithoutAShell) {
     // Echoes its second argument back, as a dialog would print the choice.
     fs::path echo = dir / "bin" / "echo-arg";
