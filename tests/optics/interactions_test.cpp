@@ -335,9 +335,9 @@ TEST(Polarizer, ZeroTransmissionMakesNoChild) {
     EXPECT_NEAR(r.absorbed, 1, 1e-12);
 }
 
-TEST(Polarizer, AxisLooksTheSameFromBothSides) {
-    // Light crossing the polarizer backwards meets the mirrored axis angle,
-    // which for a 30 deg axis seen from behind is the same line in space.
+TEST(Polarizer, SeenFromBehindTheAxisAngleIsMirrored) {
+    // Light crossing the polarizer against its axis meets 180 - axisDeg:
+    // 30 deg light through a 30 deg polarizer turned round meets 150 deg.
     for (const double facing : {0.0, 180.0}) {
         Bench b;
         add(b, linearProbe(100, 200, 0, 30));
