@@ -25,7 +25,11 @@ constexpr ImGuiWindowFlags kTileFlags = ImGuiWindowFlags_NoMove | ImGuiWindowFla
 bool beginTile(const char* name, const TileRect& r, ImGuiWindowFlags flags = 0) {
     ImGui::SetNextWindowPos(ImVec2(r.x, r.y));
     ImGui::SetNextWindowSize(ImVec2(r.w, r.h));
-    return ImGui::Begin(name, nullptr, kTileFlags | flags);
+    // Square corners, as docked panels have.
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0);
+    const bool open = ImGui::Begin(name, nullptr, kTileFlags | flags);
+    ImGui::PopStyleVar();
+    return open;
 }
 
 void elementsTile(AppState&, const TileRect& r) {

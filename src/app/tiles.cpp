@@ -112,6 +112,9 @@ TileLayout layoutTiles(AppState& app) {
                                        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
                                        ImGuiWindowFlags_NoNavFocus | ImGuiWindowFlags_NoScrollWithMouse;
     ImGui::Begin("##tiles", nullptr, hostFlags);
+    // Windows that never come to the front are created at the back, so the
+    // panels made later would end up behind this one.
+    ImGui::BringWindowToDisplayBack(ImGui::GetCurrentWindow());
     ImGui::PopStyleColor();
     ImGui::PopStyleVar(3);
 
