@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <stdexcept>
 #include <string>
 
 #include "detectors/bench_evaluation.h"
@@ -15,9 +16,8 @@ namespace {
 
 const Element& byId(const Bench& bench, int32_t id) {
     const Element* e = findElement(bench, id);
-    EXPECT_NE(e, nullptr) << "no element " << id;
-    static const Element none;
-    return e ? *e : none;
+    if (!e) throw std::runtime_error("no element " + std::to_string(id));
+    return *e;
 }
 
 struct Evaluated {
@@ -99,10 +99,14 @@ TEST(Examples, DerivedPlacementsMatchTheirGeometry) {
 }
 
 TEST(Examples, ExampleLensReachesItsFocalLength) {
-    for (double f : {20.0, 25.0, 100.0, 150.0}) {
-        const Element lens = exampleLens(0, f, 25.4, 4);
+    struct Case {
+        double f, diameter, thickness;
+    };
+    for (const Case& c : {Case{20, 12.7, 3}, {25, 12.7, 3}, {100, 25.4, 4}, {150, 40, 6}}) {
+        const Element lens = exampleLens(0, c.f, c.diameter, c.thickness);
         EXPECT_EQ(lens.type, Lens);
-        EXPECT_NEAR(lensData(lens, referenceWavelength).efl, f, 1e-6 * f) << f;
+        EXPECT_DOUBLE_EQ(lens.size, c.diameter);
+        EXPECT_NEAR(lensData(lens, referenceWavelength).efl, c.f, 1e-6 * c.f) << c.f;
     }
 }
 
@@ -193,8 +197,20 @@ TEST(Examples, BeamExpanderWidensTheLaserFourTimes) {
     const auto [lo, hi] = std::minmax_element(
         hits.begin(), hits.end(),
         [](const DetectorHit& a, const DetectorHit& c) { return a.pos < c.pos; });
-    const double laserWidth = byId(b, 1).size;
-    EXPECT_NEAR((hi->pos - lo->pos) / laserWidth, 4.0, 0.05);
+    const double atProfiler = hi->pos - lo->pos;
+
+    // The laser diverges by 1 mrad, so compare with the beam where it enters
+    // the expander: the ends of the launch segments.
+    const Element& laser = byId(b, 1);
+    double yMin = 1e9, yMax = -1e9;
+    for (const RaySegment& s : ev.result.segments) {
+        if (std::abs(s.x1 - laser.x) > 1e-9) continue;
+        yMin = std::min(yMin, s.y2);
+        yMax = std::max(yMax, s.y2);
+    }
+    ASSERT_GT(yMax - yMin, laser.size);
+    EXPECT_NEAR(atProfiler / (yMax - yMin), 4.0, 0.08);
+    EXPECT_NEAR(atProfiler / laser.size, 4.0, 0.15);
 }
 
 TEST(Examples, SimplePolarizationArmsCarryTheirStates) {
