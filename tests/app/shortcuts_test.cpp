@@ -139,8 +139,8 @@ TEST(Shortcuts, NudgeRotateAndDelete) {
         gui.app.snapMode = c.snap;
         gui.pressKey(c.key, c.mods);
         const Element& after = gui.app.bench.elements[1];
-        EXPECT_DOUBLE_EQ(after.x - before.x, c.dx) << c.key;
-        EXPECT_DOUBLE_EQ(after.y - before.y, c.dy) << c.key;
+        EXPECT_DOUBLE_EQ(after.x, before.x + c.dx) << c.key;
+        EXPECT_DOUBLE_EQ(after.y, before.y + c.dy) << c.key;
         EXPECT_DOUBLE_EQ(after.angle - before.angle, c.dAngle) << c.key;
     }
 }
