@@ -22,6 +22,11 @@ enum ElementType : int32_t {
     WavePlate = 10,
 };
 
+inline std::vector<std::pair<double, double>> defaultBands() {
+    static const std::vector<std::pair<double, double>> bands{{400.0, 520.0}};
+    return bands;
+}
+
 struct Element {
     // Common fields.
     int32_t id = 0;
@@ -82,8 +87,10 @@ struct Element {
     bool cube = false;
     bool polarizing = false;
 
-    // Dichroic: reflective wavelength ranges (low, high).
-    std::vector<std::pair<double, double>> bands{{400.0, 520.0}};
+    // Dichroic: reflective wavelength ranges (low, high). Copied from one
+    // list: an inline initializer list here draws false GCC 12 warnings at
+    // every construction site.
+    std::vector<std::pair<double, double>> bands = defaultBands();
     double bandR = 0.98;
     double passT = 0.95;
 
