@@ -1,0 +1,144 @@
+// The real program in a real window (run under Xvfb in CI): it starts with a
+// layout file, draws frames, saves a screenshot, and on the window's close
+// exits with status 0 having written its GUI layout settings file.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
+#include "examples/examples.h"
+#include "layout/layout_file.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ProgramRun {
+    int status = -1;
+    std::string errors;
+};
+
+// Runs lumestack with the given arguments and extra environment; APPDATA is
+// removed so the settings go below XDG_CONFIG_HOME.
+ProgramRun runProgram(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
+               const fs::path& stderrFile) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; e++) {
+        const std::string entry = *e;
+        bool replaced = entry.rfind("APPDATA=", 0) == 0;
+        for (const std::string& x : extraEnv)
+            if (entry.rfind(x.substr(0, x.find('=') + 1), 0) == 0) replaced = true;
+        if (!replaced) env.push_back(entry);
+    }
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+
+    const std::string program = LUMESTACK_BINARY_DIR "/lumestack";
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    ProgramRun run;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
+        int status = 0;
+        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    std::ifstream in(stderrFile);
+    std::stringstream text;
+    text << in.rdbuf();
+    run.errors = text.str();
+    return run;
+}
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) GTEST_SKIP() << "no DISPLAY: run the tests under xvfb-run";
+        ASSERT_TRUE(fs::exists(LUMESTACK_BINARY_DIR "/lumestack"));
+        dir = fs::temp_directory_path() / ("lumestack_window_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir / "config");
+    }
+    void TearDown() override {
+        if (!dir.empty()) fs::remove_all(dir);
+    }
+    std::vector<std::string> testEnv(int frames) const {
+        return {"XDG_CONFIG_HOME=" + (dir / "config").string(), "LUMESTACK_TEST_FRAMES=" + std::to_string(frames),
+                "LUMESTACK_TEST_SCREENSHOT=" + (dir / "shot.png").string()};
+    }
+    fs::path settingsFile() const { return dir / "config" / "Lumestack" / "lumestack_layout.ini"; }
+
+    fs::path dir;
+};
+
+}  // namespace
+
+TEST_F(WindowTest, StartsDrawsAndSavesItsSettingsOnClose) {
+    const fs::path layout = dir / "michelson.gwl";
+    ASSERT_TRUE(saveLayoutFile(buildExample(2), layout.string()));
+
+    const ProgramRun run = runProgram({layout.string()}, testEnv(8), dir / "stderr.txt");
+    ASSERT_EQ(run.status, 0) << run.errors;
+
+    int w = 0, h = 0, channels = 0;
+    unsigned char* pixels = stbi_load((dir / "shot.png").c_str(), &w, &h, &channels, 4);
+    ASSERT_NE(pixels, nullptr) << "no screenshot";
+    EXPECT_GE(w, 1520);
+    EXPECT_GE(h, 920);
+    // Something was drawn: the menu bar's accent title differs from the panels.
+    bool accentSeen = false;
+    for (int y = 0; y < 30 && !accentSeen; y++)
+        for (int x = 0; x < 200 && !accentSeen; x++) {
+            const unsigned char* p = pixels + 4 * (y * w + x);
+            accentSeen = p[0] > 200 && p[1] > 80 && p[1] < 150 && p[2] < 80;
+        }
+    stbi_image_free(pixels);
+    EXPECT_TRUE(accentSeen) << "the orange LUMESTACK title is missing";
+
+    const std::string ini = readFile(settingsFile());
+    EXPECT_NE(ini.find("[Lumestack][Tiles]"), std::string::npos) << ini;
+}
+
+TEST_F(WindowTest, KeepsTheUsersTileSharesAndSurvivesAMissingFile) {
+    fs::create_directories(settingsFile().parent_path());
+    {
+        std::ofstream out(settingsFile());
+        out << "[Lumestack][Tiles]\nLeft=0.250000\nRight=0.400000\nBottom=0.500000\n";
+    }
+    const fs::path missing = dir / "no such file.gwl";
+    const ProgramRun run = runProgram({missing.string()}, testEnv(3), dir / "stderr.txt");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(run.errors.find("Could not open " + missing.string()), std::string::npos) << run.errors;
+    const std::string ini = readFile(settingsFile());
+    EXPECT_NE(ini.find("Left=0.250000\nRight=0.400000\nBottom=0.500000"), std::string::npos) << ini;
+}
