@@ -1,0 +1,41 @@
+// Cost of the frame driver's work after an edit: serializing the bench into
+// its change signature, comparing it with the last one, tracing and
+// computing every detector readout. Each iteration nudges the first element
+// by a micrometre, as a drag does, so every frame traces again.
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+
+#include "detectors/bench_evaluation.h"
+#include "examples/examples.h"
+
+namespace {
+
+void frameAfterEdit(benchmark::State& state) {
+    const int index = static_cast<int>(state.range(0));
+    Bench bench = buildExample(index);
+    state.SetLabel(exampleName(index));
+    const TraceSettings settings;
+    TraceResult result;
+    std::map<int32_t, DetectorReadout> readouts;
+    std::string last;
+    const double x0 = bench.elements.front().x;
+    bool nudged = false;
+    for (auto _ : state) {
+        bench.elements.front().x = nudged ? x0 : x0 + 0.001;
+        nudged = !nudged;
+        std::string signature = traceSignature(bench, settings, true);
+        if (signature != last) {
+            evaluateBench(bench, settings, true, result, readouts);
+            last.swap(signature);
+        }
+        benchmark::DoNotOptimize(readouts);
+    }
+    state.counters["segments"] = static_cast<double>(result.segments.size());
+    state.counters["detectors"] = static_cast<double>(readouts.size());
+}
+
+}  // namespace
+
+BENCHMARK(frameAfterEdit)->Name("frame/example")->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
