@@ -13,6 +13,7 @@
 #include "app/tiles.h"
 #include "detectors/bench_evaluation.h"
 #include "layout/layout_file.h"
+#include "ui/bench_canvas.h"
 
 namespace {
 
@@ -63,14 +64,14 @@ void propertiesTile(AppState&, const TileRect& r) {
     ImGui::End();
 }
 
-void benchTile(AppState&, const TileRect& r) {
+void benchTile(AppState& app, const TileRect& r) {
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     const bool open = beginTile("Bench", r,
                                 ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoScrollbar |
                                     ImGuiWindowFlags_NoScrollWithMouse);
     ImGui::PopStyleVar();
     if (open) {
-        // The bench canvas draws here.
+        benchCanvas(app);
     }
     ImGui::End();
 }

@@ -192,9 +192,13 @@ TEST(Shortcuts, ToolAndViewKeys) {
     gui.pressKey(GLFW_KEY_V);
     EXPECT_EQ(gui.app.activeTool, static_cast<int32_t>(CanvasTool::Select));
     EXPECT_EQ(gui.app.placingType, -1);
-    gui.app.fitRequested = false;
+    // F asks for a fit, which the canvas carries out in the same frame.
+    for (int i = 0; i < 5; i++) gui.frame();
+    gui.app.view.pixelsPerMm = 77;
+    gui.frame();
+    ASSERT_EQ(gui.app.view.pixelsPerMm, 77);
     gui.pressKey(GLFW_KEY_F);
-    EXPECT_TRUE(gui.app.fitRequested);
+    EXPECT_NE(gui.app.view.pixelsPerMm, 77);
 }
 
 TEST(Shortcuts, DuplicateNewAndSave) {
