@@ -36,8 +36,7 @@ CoherentSpan spanAround(const DetectorHit& h, double from, double to, double pow
 void addOuterHalf(std::vector<CoherentSpan>& spans, const DetectorHit& edge,
                   const DetectorHit& inner) {
     const double e = edge.pos + (edge.pos - inner.pos) / 2;
-    CoherentSpan s =
-        spanAround(edge, std::min(edge.pos, e), std::max(edge.pos, e), edge.power / 2);
+    CoherentSpan s = spanAround(edge, std::min(edge.pos, e), std::max(edge.pos, e), edge.power / 2);
     if (s.to - s.from > 1e-12) spans.push_back(s);
 }
 
@@ -119,10 +118,9 @@ std::map<BeamSetKey, BeamSet> buildBeamSets(const std::vector<DetectorHit>& hits
             set.coherency = sourceCoherency(*source);
             set.coherenceLen = source->coherenceLen;
         }
-        std::stable_sort(group.begin(), group.end(),
-                         [](const DetectorHit* a, const DetectorHit* b) {
-                             return a->rayIndex < b->rayIndex;
-                         });
+        std::stable_sort(
+            group.begin(), group.end(),
+            [](const DetectorHit* a, const DetectorHit* b) { return a->rayIndex < b->rayIndex; });
         size_t start = 0;
         while (start < group.size()) {
             size_t end = start + 1;
@@ -158,6 +156,43 @@ int32_t samplesPerPixel(const BeamSet& set, int32_t N, double w) {
     return std::max<int32_t>(static_cast<int32_t>(need), 8);
 }
 
+namespace {
+
+// A span prepared for sampling: irradiance and optical path as polynomials in
+// g = (x - from) / (to - from), the same values as spanIrradiance and
+// spanPath.
+struct SpanSampler {
+    double from = 0, to = 0, invLength = 0;
+    double i0 = 0, i1 = 0;                  // irradiance at g = 0 and g = 1
+    double c0 = 0, c1 = 0, c2 = 0, c3 = 0;  // path = c0 + c1 g + c2 g^2 + c3 g^3
+};
+
+SpanSampler samplerOf(const CoherentSpan& s) {
+    SpanSampler z;
+    z.from = s.from;
+    z.to = s.to;
+    const double d = s.to - s.from;
+    const double weights = s.weightFrom + s.weightTo;
+    if (d > 0) {
+        z.invLength = 1 / d;
+        if (weights != 0) {
+            z.i0 = s.weightFrom * 2 * s.power / (d * weights);
+            z.i1 = s.weightTo * 2 * s.power / (d * weights);
+        }
+    }
+    z.c0 = s.pathFrom;
+    if (s.linearPath) {
+        z.c1 = s.pathTo - s.pathFrom;
+    } else {
+        z.c1 = d * s.slopeFrom;
+        z.c2 = 3 * (s.pathTo - s.pathFrom) - d * (2 * s.slopeFrom + s.slopeTo);
+        z.c3 = 2 * (s.pathFrom - s.pathTo) + d * (s.slopeFrom + s.slopeTo);
+    }
+    return z;
+}
+
+}  // namespace
+
 CoherentSum sumCoherent(DetectorReadout& readout, const std::vector<DetectorHit>& hits,
                         const Bench& bench, int32_t N, double w, double size) {
     CoherentSum sum;
@@ -177,16 +212,20 @@ CoherentSum sumCoherent(DetectorReadout& readout, const std::vector<DetectorHit>
     };
     std::vector<Contribution> at;
     std::vector<Complex> overlap;  // traceProduct of listed span pairs
+    std::vector<SpanSampler> samplers;
+    std::vector<const SpanSampler*> listedSamplers;
 
     for (const auto& [key, set] : sets) {
         (void)key;
         if (set.spans.empty()) continue;
         const double lambdaNm = std::max(set.wavelength, 1e-3);
-        const double k = 2 * kPi / (1e-6 * lambdaNm);
+        const double inverseLambda = 1 / (1e-6 * lambdaNm);  // waves per mm
         const int32_t S = samplesPerPixel(set, N, w);
         const double coherenceLen = set.coherenceLen;
 
         const int32_t spanCount = static_cast<int32_t>(set.spans.size());
+        samplers.clear();
+        for (const CoherentSpan& span : set.spans) samplers.push_back(samplerOf(span));
         ranges.assign(spanCount, {0, -1});
         std::fill(first.begin(), first.end(), 0);
         for (int32_t s = 0; s < spanCount; ++s) {
@@ -211,33 +250,40 @@ CoherentSum sumCoherent(DetectorReadout& readout, const std::vector<DetectorHit>
             if (listed == 0) continue;
             const int32_t* list = items.data() + first[i];
             overlap.resize(static_cast<size_t>(listed) * listed);
-            for (int32_t p = 0; p < listed; ++p)
+            listedSamplers.resize(static_cast<size_t>(listed));
+            for (int32_t p = 0; p < listed; ++p) {
+                listedSamplers[p] = &samplers[list[p]];
                 for (int32_t q = p + 1; q < listed; ++q)
                     overlap[p * listed + q] = traceProduct(set.spans[list[p]].jones, set.coherency,
                                                            set.spans[list[q]].jones);
+            }
             double with = 0, without = 0;
+            const double x0 = i * w - size / 2, dx = w / S;
             for (int32_t b = 0; b < S; ++b) {
-                const double x = (i + (b + 0.5) / S) * w - size / 2;
+                const double x = x0 + (b + 0.5) * dx;
                 at.clear();
                 double incoherent = 0;
                 for (int32_t p = 0; p < listed; ++p) {
-                    const CoherentSpan& span = set.spans[list[p]];
-                    if (!(span.from <= x && x < span.to)) continue;
-                    const double I = spanIrradiance(span, x);
-                    const double a = std::sqrt(std::max(I, 0.0));
-                    incoherent += a * a;
-                    at.push_back({a, spanPath(span, x), p});
+                    const SpanSampler& z = *listedSamplers[p];
+                    if (!(z.from <= x && x < z.to)) continue;
+                    const double g = (x - z.from) * z.invLength;
+                    const double I = std::max(z.i0 + g * (z.i1 - z.i0), 0.0);
+                    incoherent += I;
+                    at.push_back({std::sqrt(I), z.c0 + g * (z.c1 + g * (z.c2 + g * z.c3)), p});
                 }
                 double cross = 0;
                 for (size_t p = 0; p < at.size(); ++p) {
                     for (size_t q = p + 1; q < at.size(); ++q) {
+                        // Collected in list order, so at[p].span < at[q].span.
+                        const Complex O = overlap[at[p].span * listed + at[q].span];
+                        if (O == Complex{0, 0}) continue;  // orthogonal states add nothing
                         const double delta = at[p].path - at[q].path;
                         const double ratio = delta / coherenceLen;
                         const double gamma = coherenceLen > 0 ? std::exp(-ratio * ratio) : 0.0;
                         if (!(gamma >= 1e-6)) continue;
-                        // Collected in list order, so at[p].span < at[q].span.
-                        const Complex O = overlap[at[p].span * listed + at[q].span];
-                        const double phase = k * delta;
+                        // Whole waves dropped first: the phase stays small and exact.
+                        const double waves = delta * inverseLambda;
+                        const double phase = 2 * kPi * (waves - std::nearbyint(waves));
                         cross += 2 * at[p].amplitude * at[q].amplitude * gamma *
                                  (O.real() * std::cos(phase) - O.imag() * std::sin(phase));
                     }

@@ -59,10 +59,9 @@ int64_t sampleKeyOf(const DetectorHit& h) {
 
 // Position of the last hit stored under key, if any.
 const double* findNeighbour(const std::vector<NeighbourEntry>& index, const NeighbourKey& key) {
-    auto it = std::upper_bound(index.begin(), index.end(), key,
-                               [](const NeighbourKey& k, const NeighbourEntry& e) {
-                                   return k < e.key;
-                               });
+    auto it =
+        std::upper_bound(index.begin(), index.end(), key,
+                         [](const NeighbourKey& k, const NeighbourEntry& e) { return k < e.key; });
     if (it == index.begin()) return nullptr;
     --it;
     return it->key == key ? &it->pos : nullptr;
@@ -81,11 +80,148 @@ struct LineSum {
     double positionSum = 0;
 };
 
+// Accumulates the broadband fill-in. A sub-step's footprint often spans many
+// pixels at the same density, so the whole pixels are added as a run through
+// difference lists and only the two partial end pixels directly: the cost
+// per sub-step no longer grows with the footprint. A coverage count keeps
+// pixels that no run reached at exactly zero.
+struct FillCanvas {
+    struct Colour {
+        double r = 0, g = 0, b = 0;
+    };
+
+    int32_t n = 0;
+    double size = 0, w = 0;
+    std::vector<double> direct;  // 4 per pixel: power, red, green, blue
+    std::vector<double> run;     // 4 per pixel + 4: difference lists of the runs
+    std::vector<int32_t> cover;  // n + 1: difference list of the run count
+    std::vector<double> spectrum;
+    double spectrumMin = 0, spectrumMax = 0;
+    bool used = false;
+
+    // What a sub-step's wavelength gives, independent of the ray: the
+    // spectral weight (times h / rawTotal), the colour and the spectrum bin.
+    // Groups of one source mostly divide the same intervals alike, so the
+    // tables are shared.
+    struct Step {
+        double lambda = 0;
+        double weight = 0;
+        Colour colour;
+        int32_t bin = -1;
+    };
+    std::map<std::tuple<int32_t, double, double, int>, std::vector<Step>> tables;
+
+    const std::vector<Step>& steps(const Element& source, const SpectrumBins& bins, double l0,
+                                   double l1, int n) {
+        auto [it, fresh] = tables.try_emplace({source.id, l0, l1, n});
+        std::vector<Step>& table = it->second;
+        if (!fresh) return table;
+        const double h = (l1 - l0) / n;
+        const double binCount = static_cast<double>(spectrum.size());
+        table.resize(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            Step& st = table[static_cast<size_t>(i)];
+            st.lambda = l0 + (i + 0.5) * h;
+            st.weight = spectralWeight(source, st.lambda) * h / bins.rawTotal;
+            const Rgb c = wavelengthColor(st.lambda);
+            st.colour = {c.r, c.g, c.b};
+            const double f = (st.lambda - spectrumMin) / (spectrumMax - spectrumMin) * binCount;
+            st.bin = f >= 0 && f < binCount ? static_cast<int32_t>(f) : -1;
+        }
+        return table;
+    }
+
+    void reset(int32_t pixels, double sensor, size_t bins, double lo, double hi) {
+        spectrumMin = lo;
+        spectrumMax = hi;
+        n = pixels;
+        size = sensor;
+        w = sensor / pixels;
+        direct.assign(4 * static_cast<size_t>(n), 0.0);
+        run.assign(4 * (static_cast<size_t>(n) + 1), 0.0);
+        cover.assign(static_cast<size_t>(n) + 1, 0);
+        spectrum.assign(bins, 0.0);
+    }
+
+    void addPixel(int32_t j, double amount, const Colour& c) {
+        double* d = &direct[4 * static_cast<size_t>(j)];
+        d[0] += amount;
+        d[1] += amount * c.r;
+        d[2] += amount * c.g;
+        d[3] += amount * c.b;
+    }
+
+    // Same shares as depositPower; the colour and the spectrum bin (-1 for
+    // none) of the wavelength come precomputed. Returns the power that landed
+    // on the sensor.
+    double deposit(double from, double to, const Colour& c, int32_t bin, double power) {
+        if (!(power > 0)) return 0;
+        const double u0 = (std::min(from, to) + size / 2) / w;
+        const double u1 = (std::max(from, to) + size / 2) / w;
+        if (!std::isfinite(u0) || !std::isfinite(u1)) return 0;
+        double landed = 0;
+        if (u1 - u0 < 0.001) {
+            const double j = std::floor(u0);
+            if (!(j >= 0 && j < n)) return 0;
+            addPixel(static_cast<int32_t>(j), power, c);
+            landed = power;
+        } else {
+            const double jFirst = std::max(std::floor(u0), 0.0);
+            const double jLast = std::min(std::floor(u1), n - 1.0);
+            if (jFirst > jLast) return 0;
+            const double density = power / (u1 - u0);
+            const int32_t a = static_cast<int32_t>(jFirst), b = static_cast<int32_t>(jLast);
+            // End pixels may be partial; everything between is covered whole.
+            for (int32_t j : {a, b}) {
+                const double overlap = std::min(j + 1.0, u1) - std::max(static_cast<double>(j), u0);
+                if (overlap > 0) {
+                    addPixel(j, density * overlap, c);
+                    landed += density * overlap;
+                }
+                if (a == b) break;
+            }
+            if (b - a >= 2) {
+                double* start = &run[4 * (static_cast<size_t>(a) + 1)];
+                double* stop = &run[4 * static_cast<size_t>(b)];
+                const double share[4] = {density, density * c.r, density * c.g, density * c.b};
+                for (int k = 0; k < 4; ++k) {
+                    start[k] += share[k];
+                    stop[k] -= share[k];
+                }
+                ++cover[a + 1];
+                --cover[b];
+                landed += density * (b - a - 1);
+            }
+        }
+        if (bin >= 0) spectrum[static_cast<size_t>(bin)] += landed;
+        used = true;
+        return landed;
+    }
+
+    void flushInto(DetectorReadout& r) const {
+        if (!used) return;
+        double sum[4] = {0, 0, 0, 0};
+        int32_t count = 0;
+        float* lists[4] = {r.profile.data(), r.profileRed.data(), r.profileGreen.data(),
+                           r.profileBlue.data()};
+        for (int32_t j = 0; j < n; ++j) {
+            count += cover[j];
+            for (int k = 0; k < 4; ++k) {
+                sum[k] += run[4 * static_cast<size_t>(j) + k];
+                if (count == 0) sum[k] = 0;  // no drift left behind a closed run
+                const double v = direct[4 * static_cast<size_t>(j) + k] + sum[k];
+                lists[k][j] += static_cast<float>(v);
+            }
+        }
+        for (size_t b = 0; b < spectrum.size(); ++b)
+            r.spectrum[b] += static_cast<float>(spectrum[b]);
+    }
+};
+
 // Paints λ0..λ1 of one broadband launch ray, interpolating between the two
 // neighbouring samples A and B (extrapolating beyond them at the ends).
-void spreadBand(DetectorReadout& r, double size, double w, const Element& source,
-                const SpectrumBins& bins, const BandRecord& A, const BandRecord& B, double l0,
-                double l1) {
+void spreadBand(FillCanvas& r, double w, const Element& source, const SpectrumBins& bins,
+                const BandRecord& A, const BandRecord& B, double l0, double l1) {
     const size_t ia = static_cast<size_t>(A.sampleIndex);
     const size_t ib = static_cast<size_t>(B.sampleIndex);
     const double cA = bins.binCentre[ia];
@@ -93,37 +229,63 @@ void spreadBand(DetectorReadout& r, double size, double w, const Element& source
     const double D = cA == cB ? 0.0 : 1.0 / (cB - cA);
     const bool stepEdge = B.sampleIndex == A.sampleIndex + 1 && bins.edgeFollows[ia];
     const double span = l1 - l0;
-    double steps = std::ceil(std::max(std::fabs((B.pos - A.pos) * D) * span / (w / 2), span / 0.2));
-    if (!(steps >= 1)) steps = 1;
-    if (steps > 4000) steps = 4000;
-    const int n = static_cast<int>(steps);
-    const double h = span / n;
-    for (int i = 0; i < n; ++i) {
-        const double lambda = l0 + (i + 0.5) * h;
-        const double t = (lambda - cA) * D;
+    if (!(span > 0)) return;  // nothing to paint
+    double count = std::ceil(std::max(std::fabs((B.pos - A.pos) * D) * span / (w / 2), span / 0.2));
+    if (!(count >= 1)) count = 1;
+    if (count > 4000) count = 4000;
+    const std::vector<FillCanvas::Step>& table =
+        r.steps(source, bins, l0, l1, static_cast<int>(count));
+    auto shareOf = [&](const FillCanvas::Step& st) {
+        const double t = (st.lambda - cA) * D;
         double q;
         if (stepEdge) {
-            q = (bins.binHigh[ia] > lambda ? A : B).powerPerWeight;
+            q = (bins.binHigh[ia] > st.lambda ? A : B).powerPerWeight;
         } else {
             q = std::max(0.0, A.powerPerWeight + t * (B.powerPerWeight - A.powerPerWeight));
         }
+        return st.weight * q;
+    };
+    if (B.pos == A.pos && B.a == A.a && B.b == A.b) {
+        // The footprint stays put (no dispersion, or a lone sample): every
+        // sub-step covers the same pixels in the same proportions, so they
+        // are painted at once in their mixed colour.
+        double total = 0;
+        FillCanvas::Colour mix;
+        for (const FillCanvas::Step& st : table) {
+            const double p = shareOf(st);
+            if (!(p > 0)) continue;
+            total += p;
+            mix.r += p * st.colour.r;
+            mix.g += p * st.colour.g;
+            mix.b += p * st.colour.b;
+        }
+        if (!(total > 0)) return;
+        mix = {mix.r / total, mix.g / total, mix.b / total};
+        const double landed = r.deposit(A.pos + A.a, A.pos + A.b, mix, -1, total);
+        const double share = landed / total;
+        for (const FillCanvas::Step& st : table) {
+            const double p = shareOf(st);
+            if (p > 0 && st.bin >= 0) r.spectrum[static_cast<size_t>(st.bin)] += p * share;
+        }
+        return;
+    }
+    for (const FillCanvas::Step& st : table) {
+        const double t = (st.lambda - cA) * D;
         const double x = A.pos + t * (B.pos - A.pos);
         const double f0 = x + (A.a + t * (B.a - A.a));
         const double f1 = x + (A.b + t * (B.b - A.b));
-        const double power = spectralWeight(source, lambda) * q * h / bins.rawTotal;
-        if (power > 0) depositPower(r, size, f0, f1, lambda, power);
+        r.deposit(f0, f1, st.colour, st.bin, shareOf(st));
     }
 }
 
-void fillBroadbandGroup(DetectorReadout& r, double size, double w, const SourceInfo& src,
+void fillBroadbandGroup(FillCanvas& r, double w, const SourceInfo& src,
                         std::vector<BandRecord>& records) {
     const SpectrumBins& bins = src.bins;
     if (!(bins.rawTotal > 0)) return;
     const int32_t binCount = static_cast<int32_t>(bins.binCentre.size());
-    std::stable_sort(records.begin(), records.end(),
-                     [](const BandRecord& x, const BandRecord& y) {
-                         return x.sampleIndex < y.sampleIndex;
-                     });
+    std::stable_sort(records.begin(), records.end(), [](const BandRecord& x, const BandRecord& y) {
+        return x.sampleIndex < y.sampleIndex;
+    });
     records.erase(std::remove_if(records.begin(), records.end(),
                                  [binCount](const BandRecord& x) {
                                      return x.sampleIndex < 0 || x.sampleIndex >= binCount;
@@ -142,24 +304,21 @@ void fillBroadbandGroup(DetectorReadout& r, double size, double w, const SourceI
         const size_t k0 = static_cast<size_t>(records[r0].sampleIndex);
         const size_t k1 = static_cast<size_t>(records[r1].sampleIndex);
         if (r0 == r1) {
-            spreadBand(r, size, w, source, bins, records[r0], records[r0], lo[k0], hi[k0]);
+            spreadBand(r, w, source, bins, records[r0], records[r0], lo[k0], hi[k0]);
         } else {
-            spreadBand(r, size, w, source, bins, records[r0], records[r0 + 1], lo[k0],
-                       centre[k0]);
+            spreadBand(r, w, source, bins, records[r0], records[r0 + 1], lo[k0], centre[k0]);
             for (size_t j = r0; j < r1; ++j) {
                 const size_t k = static_cast<size_t>(records[j].sampleIndex);
                 if (bins.edgeFollows[k]) {
-                    spreadBand(r, size, w, source, bins, records[j], records[j + 1], centre[k],
-                               hi[k]);
-                    spreadBand(r, size, w, source, bins, records[j], records[j + 1], lo[k + 1],
+                    spreadBand(r, w, source, bins, records[j], records[j + 1], centre[k], hi[k]);
+                    spreadBand(r, w, source, bins, records[j], records[j + 1], lo[k + 1],
                                centre[k + 1]);
                 } else {
-                    spreadBand(r, size, w, source, bins, records[j], records[j + 1], centre[k],
+                    spreadBand(r, w, source, bins, records[j], records[j + 1], centre[k],
                                centre[k + 1]);
                 }
             }
-            spreadBand(r, size, w, source, bins, records[r1 - 1], records[r1], centre[k1],
-                       hi[k1]);
+            spreadBand(r, w, source, bins, records[r1 - 1], records[r1], centre[k1], hi[k1]);
         }
         r0 = r1 + 1;
     }
@@ -230,8 +389,8 @@ void depositPower(DetectorReadout& r, double size, double from, double to, doubl
 }
 
 DetectorReadout computeDetectorReadout(const Element& detector,
-                                       const std::vector<DetectorHit>& hits,
-                                       const Bench& bench, bool interference) {
+                                       const std::vector<DetectorHit>& hits, const Bench& bench,
+                                       bool interference) {
     DetectorReadout r;
     const int32_t N = detectorPixelCount(detector);
     r.profile.assign(N, 0.0f);
@@ -343,7 +502,8 @@ DetectorReadout computeDetectorReadout(const Element& detector,
         const double a = std::min({0.0, c, d});
         const double b = std::max({0.0, c, d});
         if (h.sampleIndex >= 0 && src.element) {
-            bands[{h.sourceId, h.rayHash}].push_back({h.sampleIndex, h.pos, h.powerPerWeight, a, b});
+            bands[{h.sourceId, h.rayHash}].push_back(
+                {h.sampleIndex, h.pos, h.powerPerWeight, a, b});
         } else {
             depositPower(r, size, h.pos + a, h.pos + b, h.wavelength, p);
         }
@@ -361,13 +521,18 @@ DetectorReadout computeDetectorReadout(const Element& detector,
             {line.wavelength, line.power, line.power > 0 ? line.positionSum / line.power : 0.0});
     }
 
-    for (auto& [key, records] : bands) {
-        SourceInfo& src = sources[key.first];
-        if (!src.binsReady) {
-            src.bins = sampleSpectrum(*src.element, bench);
-            src.binsReady = true;
+    if (!bands.empty()) {
+        FillCanvas canvas;
+        canvas.reset(N, size, r.spectrum.size(), r.spectrumMin, r.spectrumMax);
+        for (auto& [key, records] : bands) {
+            SourceInfo& src = sources[key.first];
+            if (!src.binsReady) {
+                src.bins = sampleSpectrum(*src.element, bench);
+                src.binsReady = true;
+            }
+            fillBroadbandGroup(canvas, w, src, records);
         }
-        fillBroadbandGroup(r, size, w, src, records);
+        canvas.flushInto(r);
     }
 
     std::vector<float> scratch;

@@ -1,0 +1,114 @@
+// Detector readout timings: every readout of each built-in example after
+// one trace, and a coherent bench whose beam set reaches the sample cap.
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <vector>
+
+#include "detectors/coherent.h"
+#include "detectors/readout.h"
+#include "examples/examples.h"
+#include "optics/trace.h"
+
+namespace {
+
+struct TracedBench {
+    Bench bench;
+    TraceResult result;
+};
+
+TracedBench traced(Bench bench) {
+    TracedBench t;
+    t.bench = std::move(bench);
+    t.result = trace(t.bench);
+    return t;
+}
+
+void readAll(benchmark::State& state, const TracedBench& t) {
+    const std::vector<DetectorHit> none;
+    int64_t hits = 0;
+    for (auto _ : state) {
+        for (const Element& e : t.bench.elements) {
+            if (e.type != Detector) continue;
+            const auto it = t.result.detectorHits.find(e.id);
+            const std::vector<DetectorHit>& list =
+                it == t.result.detectorHits.end() ? none : it->second;
+            DetectorReadout r = computeDetectorReadout(e, list, t.bench, true);
+            benchmark::DoNotOptimize(r.power);
+            hits += static_cast<int64_t>(list.size());
+        }
+    }
+    state.counters["hits"] =
+        benchmark::Counter(static_cast<double>(hits), benchmark::Counter::kAvgIterations);
+}
+
+void readoutExample(benchmark::State& state) {
+    const TracedBench t = traced(buildExample(static_cast<int>(state.range(0))));
+    readAll(state, t);
+}
+
+// Lloyd's mirror: a coherent point source fanning 120 degrees over a flat
+// mirror onto a 200 mm, 4096-pixel sensor 150 mm away. The direct and
+// reflected fans overlap across the sensor, and their path slopes span more
+// than 0.8, so every pixel gets the capped 2000000 div 4096 sample points.
+Bench coherentWorst() {
+    Bench b;
+    b.boardWidth = 16;
+    b.boardDepth = 12;
+    Element source;
+    source.id = 1;
+    source.type = Source;
+    source.name = "Point";
+    source.x = 50;
+    source.y = 150;
+    source.srcKind = 0;
+    source.spreadDeg = 120;
+    source.rays = 2001;
+    source.wavelength = 632.8;
+    source.coherent = true;
+    source.polKind = 1;
+    Element mirror;
+    mirror.id = 2;
+    mirror.type = Mirror;
+    mirror.name = "Mirror";
+    mirror.x = 100;
+    mirror.y = 140;
+    mirror.angle = 90;
+    mirror.size = 120;
+    mirror.reflectivity = 1;
+    Element det;
+    det.id = 3;
+    det.type = Detector;
+    det.name = "Sensor";
+    det.x = 200;
+    det.y = 250;
+    det.angle = 180;
+    det.size = 200;
+    det.pixels = 4096;
+    b.elements = {source, mirror, det};
+    b.nextId = 4;
+    return b;
+}
+
+void readoutCoherentWorst(benchmark::State& state) {
+    const TracedBench t = traced(coherentWorst());
+    // Report the sample points per set so the bench shows that it sits at the cap.
+    const Element& det = t.bench.elements[2];
+    const int32_t N = detectorPixelCount(det);
+    int32_t beams = 0;
+    const auto sets = buildBeamSets(t.result.detectorHits.at(det.id), t.bench, det.size / N, beams);
+    double points = 0;
+    for (const auto& [key, set] : sets)
+        points += double{1} * samplesPerPixel(set, N, det.size / N) * N;
+    state.counters["beams"] = beams;
+    state.counters["points"] = points;
+    readAll(state, t);
+}
+
+}  // namespace
+
+BENCHMARK(readoutExample)
+    ->Name("readout/example")
+    ->DenseRange(0, exampleCount() - 1)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(readoutCoherentWorst)->Name("readout/coherent-worst")->Unit(benchmark::kMillisecond);
