@@ -1,15 +1,25 @@
 #!/usr/bin/env bash
-# Runs every fuzz target in the given build folder for a bounded time.
+# Runs every fuzz target in the given build folder for a bounded time,
+# starting from its seed corpus; findings are written into the build folder.
 set -euo pipefail
-build=$1; seconds=${2:-60}
+build=$(cd "$1" && pwd); seconds=${2:-60}
+root=$(cd "$(dirname "$0")/.." && pwd)
 shopt -s nullglob
 for bin in "$build"/fuzz_*; do
   [ -x "$bin" ] || continue
   name=$(basename "$bin")
-  corpus="tests/fuzz/corpus/${name#fuzz_}"
+  corpus="$root/tests/fuzz/corpus/${name#fuzz_}"
   work=$(mktemp -d)
+  artifacts="$build/findings/$name"
+  mkdir -p "$artifacts"
   [ -d "$corpus" ] && cp "$corpus"/* "$work"/ 2>/dev/null || true
   echo "fuzzing $name for ${seconds}s"
-  "$bin" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 "$work"
+  status=0
+  "$bin" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="$artifacts/" "$work" || status=$?
   rm -rf "$work"
+  if [ "$status" -ne 0 ]; then
+    echo "$name found a problem; see $artifacts" >&2
+    exit "$status"
+  fi
 done

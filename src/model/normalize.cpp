@@ -117,8 +117,10 @@ void normalizeGrating(Element& e) {
     e.maxOrder = clampInt(e.maxOrder, 1, 3);
     for (double& f : e.eff) f = clampRange(f, 0, 1);
     // Zero order plus both signs of orders 1..3 carry at most all the light.
+    // The small tolerance absorbs the ten-digit rounding of a saved file:
+    // without it, every reload would divide again and creep the values down.
     const double s = e.eff[0] + 2 * (e.eff[1] + e.eff[2] + e.eff[3]);
-    if (s > 1)
+    if (s > 1 + 1e-9)
         for (double& f : e.eff) f /= s;
 }
 

@@ -136,6 +136,7 @@ TEST(LayoutRoundTrip, ReadBenchIsStableUnderRewrite) {
         "type=2\nname=L\nsize=25.4\nr1=12.954\nr2=12.954\nthickness=0.1\n",
         "type=2\nname=L\nsize=33.33333333333\nr1=1\nr2=1\nthickness=0.1\nlShape=1\n",
         "type=3\nname=G\neff=0.333333333333 0.2222222222222 0.111111111111 0.0777777777777\n",
+        "type=3\nname=G\neff=0.591 1 1\n",  // a small order that the division would creep down
         "type=0\nname=S\nbbMin=999.1234564999\nbbMax=0\n",
         "type=4\nname=B\nsplitR=0.12345678915\nsplitLoss=1\n",
         "type=1\nname=M\nmShape=4\nconic=7.77777777777\nsize=77.7777777777\nroc=0\n",
