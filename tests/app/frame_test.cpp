@@ -2,6 +2,8 @@
 // their settings, fonts, and the menu-bar file text.
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 
@@ -13,10 +15,14 @@
 
 #include "app/documents.h"
 #include "app/menus.h"
+#include "app/status_bar.h"
 #include "app/style.h"
 #include "app/tiles.h"
 #include "examples/examples.h"
 #include "headless_gui.h"
+#include "ui/value_fields.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -241,6 +247,46 @@ TEST(Fonts, BuiltInFontWithoutTheFile) {
     EXPECT_EQ(gui.app.mainFont->FontSize, 13);
     adoptBench(gui.app, buildExample(0));
     gui.frame();
+}
+
+TEST(Fonts, DamagedFontFileGivesTheBuiltInFont) {
+    const fs::path dir = fs::temp_directory_path() / ("lumestack_fonts_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::string real;
+    {
+        std::ifstream in(LUMESTACK_DEFAULT_FONTS_DIR "/Roboto-Medium.ttf", std::ios::binary);
+        real.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(real.size(), 4096u);
+    const std::string contents[] = {"", "not a font at all", real.substr(0, 2000), real.substr(0, 12)};
+    for (const std::string& bytes : contents) {
+        {
+            std::ofstream out(dir / "Roboto-Medium.ttf", std::ios::binary);
+            out << bytes;
+        }
+        HeadlessGui gui(1.0f, dir.c_str());
+        EXPECT_EQ(gui.app.mainFont, gui.app.largeFont) << bytes.size() << " bytes";
+        EXPECT_EQ(gui.app.mainFont->FontSize, 13);
+        gui.frame();
+    }
+    fs::remove_all(dir);
+}
+
+TEST(StatusBar, RightTextNamesTheSelection) {
+    AppState app;
+    Bench bench;
+    Element e;
+    e.x = 25.4;
+    e.y = 50.8;
+    addElement(bench, e);
+    adoptBench(app, bench);
+    EXPECT_EQ(statusRightText(app), "Ready");
+    app.selectedId = bench.elements[0].id;
+    app.statusMessage = "Undo";
+    EXPECT_EQ(statusRightText(app), "Mirror 1   " + formatLength(25.4, true) + ", " + formatLength(50.8, true) +
+                                        "   |   Undo");
+    app.inchUnits = false;
+    EXPECT_NE(statusRightText(app).find(formatLength(50.8, false)), std::string::npos);
 }
 
 TEST(MenuBar, RightTextShowsTheSavedFile) {
