@@ -24,7 +24,7 @@ TEST(HoverTooltip, WaitsForHalfASecondOfContinuousHover) {
         ImGui::Button("first", ImVec2(100, 30));
         const bool firstDue = hoveredLongEnough();
         ImGui::Button("second", ImVec2(100, 30));
-        const bool secondDue = hoveredLongEnough();
+        hoveredLongEnough();  // asking about another item must not disturb the first
         const ImVec2 second = ImGui::GetItemRectMin();
         ImGui::End();
         ImGui::Render();
