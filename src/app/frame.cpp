@@ -17,8 +17,10 @@
 
 namespace {
 
-// Tiles are placed every frame and stay behind floating windows (the
-// detector windows), as docked panels would.
+// The frame driver owns the tile windows; each panel function draws into
+// the window (or tab) that is current when it is called. Tiles are placed
+// every frame and stay behind floating windows (the detector windows), as
+// docked panels would.
 constexpr ImGuiWindowFlags kTileFlags = ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
                                         ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
                                         ImGuiWindowFlags_NoBringToFrontOnFocus;
@@ -35,7 +37,7 @@ bool beginTile(const char* name, const TileRect& r, ImGuiWindowFlags flags = 0) 
 
 void elementsTile(AppState&, const TileRect& r) {
     if (beginTile("Elements", r)) {
-        // The palette draws here.
+        // elementsPalette(app) draws into this window.
     }
     ImGui::End();
 }
@@ -44,11 +46,11 @@ void sideTabsTile(AppState&, const TileRect& r) {
     if (beginTile("Bench & rays / Readouts###sideTabs", r, ImGuiWindowFlags_NoTitleBar)) {
         if (ImGui::BeginTabBar("##sideTabs")) {
             if (ImGui::BeginTabItem("Bench & rays")) {
-                // The bench settings panel draws here.
+                // drawBenchPanel(app) draws into this tab.
                 ImGui::EndTabItem();
             }
             if (ImGui::BeginTabItem("Readouts")) {
-                // The readouts panel draws here.
+                // drawReadoutsPanel(app) draws into this tab.
                 ImGui::EndTabItem();
             }
             ImGui::EndTabBar();
@@ -59,7 +61,7 @@ void sideTabsTile(AppState&, const TileRect& r) {
 
 void propertiesTile(AppState&, const TileRect& r) {
     if (beginTile("Properties", r)) {
-        // The properties panel draws here.
+        // propertiesPanel(app) draws into this window.
     }
     ImGui::End();
 }
@@ -78,7 +80,7 @@ void benchTile(AppState& app, const TileRect& r) {
 
 void detectorWindows(AppState& app) {
     if (app.fitFramesLeft > 0) return;
-    // The detector windows draw here.
+    // drawDetectorWindows(app): free floating windows of their own.
 }
 
 }  // namespace
