@@ -210,7 +210,18 @@ double spawnRay(TraceContext& ctx, const Ray& parent, const ElementFrame& frame,
                 double hy, double du, double dv, double power, int32_t skipId, int32_t orderTag,
                 const Jones& m, double extraPath, double newIndex, double opl) {
     if (!(power > 0)) return 0;
-    const Jones j = m * parent.jones;
+    // Most elements act diagonally (mirrors, splitters, plain transmission);
+    // scaling the rows equals the full product but for the signs of zeros.
+    Jones j;
+    const Jones& pj = parent.jones;
+    if (m.m01 == 0.0 && m.m10 == 0.0) {
+        j.m00 = cmul(m.m00, pj.m00);
+        j.m01 = cmul(m.m00, pj.m01);
+        j.m10 = cmul(m.m11, pj.m10);
+        j.m11 = cmul(m.m11, pj.m11);
+    } else {
+        j = m * pj;
+    }
     const double d = traceProduct(j, parent.coherency, j).real();
     if (!(d > 1e-14)) return 0;
 

@@ -20,9 +20,21 @@ struct Coherency {
     Complex cxy{0, 0};  // cyx = conj(cxy)
 };
 
+// Complex products written out: std::complex's operator* guards against
+// NaN results with a library call on every product, and the tracer
+// multiplies Jones matrices for every child ray. For finite values the
+// results are the same.
+inline Complex cmul(Complex a, Complex b) {
+    return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
+// a * conj(b)
+inline Complex cmulConj(Complex a, Complex b) {
+    return {a.real() * b.real() + a.imag() * b.imag(), a.imag() * b.real() - a.real() * b.imag()};
+}
+
 inline Jones operator*(const Jones& a, const Jones& b) {
-    return {a.m00 * b.m00 + a.m01 * b.m10, a.m00 * b.m01 + a.m01 * b.m11,
-            a.m10 * b.m00 + a.m11 * b.m10, a.m10 * b.m01 + a.m11 * b.m11};
+    return {cmul(a.m00, b.m00) + cmul(a.m01, b.m10), cmul(a.m00, b.m01) + cmul(a.m01, b.m11),
+            cmul(a.m10, b.m00) + cmul(a.m11, b.m10), cmul(a.m10, b.m01) + cmul(a.m11, b.m11)};
 }
 
 inline Jones operator*(const Jones& a, double s) {
@@ -36,10 +48,10 @@ Jones jonesRotated(double alphaDeg, Complex d, Complex e);
 // trace(A * C * B^H).
 inline Complex traceProduct(const Jones& a, const Coherency& c, const Jones& b) {
     const Complex cyx = std::conj(c.cxy);
-    const Complex ac00 = a.m00 * c.cxx + a.m01 * cyx;
-    const Complex ac01 = a.m00 * c.cxy + a.m01 * c.cyy;
-    const Complex ac10 = a.m10 * c.cxx + a.m11 * cyx;
-    const Complex ac11 = a.m10 * c.cxy + a.m11 * c.cyy;
-    return ac00 * std::conj(b.m00) + ac01 * std::conj(b.m01) + ac10 * std::conj(b.m10) +
-           ac11 * std::conj(b.m11);
+    const Complex ac00 = a.m00 * c.cxx + cmul(a.m01, cyx);
+    const Complex ac01 = cmul(a.m00, c.cxy) + a.m01 * c.cyy;
+    const Complex ac10 = a.m10 * c.cxx + cmul(a.m11, cyx);
+    const Complex ac11 = cmul(a.m10, c.cxy) + a.m11 * c.cyy;
+    return cmulConj(ac00, b.m00) + cmulConj(ac01, b.m01) + cmulConj(ac10, b.m10) +
+           cmulConj(ac11, b.m11);
 }

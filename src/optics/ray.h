@@ -57,11 +57,15 @@ struct ElementFrame {
     const Element* element = nullptr;
     int32_t id = 0;
     int32_t type = 0;
+    bool idealLens = false;
     double cx = 0, cy = 0;  // body centre
     double ax = 1, ay = 0;  // axis
     double px = 0, py = 1;  // across direction
     double h = 0;           // size / 2
     double innerHalf = 0;   // aperture: half the opening
+    // Every surface point lies within this radius of the body centre; rays
+    // that pass farther away skip the surface tests. Negative: no bound.
+    double reach = -1;
     // Mirror surface.
     double c = 0, k = 0;
     // Real lens surfaces.

@@ -76,6 +76,7 @@ ElementFrame buildFrame(const Element& e) {
     f.element = &e;
     f.id = e.id;
     f.type = e.type;
+    f.idealLens = e.type == Lens && e.lModel == 1;
     const BenchVec centre = bodyCentre(e);
     const ElementAxes axes = elementAxes(e);
     f.cx = centre.x;
@@ -97,6 +98,21 @@ ElementFrame buildFrame(const Element& e) {
     } else if (e.type == Aperture) {
         f.innerHalf = e.opening / 2;
     }
+    // The reach of the surfaces about the body centre. A conic's vertex
+    // sheet never lies farther from its vertex plane than conicSag at h
+    // (which also bounds it where h is beyond the conic's own extent).
+    double uReach = 0;
+    if (e.type == Mirror) {
+        uReach = std::abs(conicSag(f.c, f.k, f.h));
+    } else if (e.type == Lens) {
+        uReach = std::max({std::abs(f.frontVertex) + std::abs(conicSag(f.c1, 0, f.h)),
+                           std::abs(f.rearVertex) + std::abs(conicSag(f.c2, 0, f.h)),
+                           std::abs(f.frontEdge), std::abs(f.rearEdge)});
+    }
+    // The planes of an ideal lens move with the wavelength: no bound.
+    const bool bounded = e.type != Source && !f.idealLens;
+    const double reach = std::hypot(f.h, uReach);
+    if (bounded && std::isfinite(reach)) f.reach = reach * (1 + 1e-9) + 1e-9;
     return f;
 }
 
@@ -114,6 +130,12 @@ struct Region {
     double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
 };
 
+Ray popRay(std::vector<Ray>& stack) {
+    Ray r = stack.back();
+    stack.pop_back();
+    return r;
+}
+
 float brightness(const Ray& r) {
     return static_cast<float>(std::min(1.0, static_cast<double>(r.brightnessScale) * r.power));
 }
@@ -127,6 +149,17 @@ bool nearestHit(const Ray& r, std::vector<ElementFrame>& frames, SurfaceHit& bes
     for (ElementFrame& f : frames) {
         if (f.id == r.skipId) continue;
         const double rx = r.x - f.cx, ry = r.y - f.cy;
+        if (f.reach >= 0) {
+            // Skip surfaces the ray passes farther from than their reach, and
+            // those it cannot meet before the best hit: every hit lies within
+            // t0 +- reach, t0 = the distance of closest approach to the
+            // centre. The margins cover rounding.
+            const double scale = std::abs(rx) + std::abs(ry);
+            const double margin = f.reach + 1e-9 * scale;
+            if (std::abs(rx * r.dy - ry * r.dx) > margin) continue;
+            const double t0 = -(rx * r.dx + ry * r.dy);
+            if (t0 + margin < 1e-7 || t0 - margin >= best.t) continue;
+        }
         const double us = rx * f.ax + ry * f.ay;
         const double vs = rx * f.px + ry * f.py;
         const double du = r.dx * f.ax + r.dy * f.ay;
@@ -140,7 +173,7 @@ bool nearestHit(const Ray& r, std::vector<ElementFrame>& frames, SurfaceHit& bes
                 }
                 break;
             case Lens:
-                if (f.element->lModel == 1) {
+                if (f.idealLens) {
                     if (std::abs(du) < 1e-12) break;
                     const LensData& L = frameLensData(f, r.wavelength);
                     const double ue = du > 0 ? L.nodalFront : L.nodalRear;
@@ -337,13 +370,7 @@ TraceResult runTrace(const Bench& bench, const TraceSettings& settings, bool eag
             result.limitReached = true;
             break;
         }
-        Ray r;
-        if (!stack.empty()) {
-            r = stack.back();
-            stack.pop_back();
-        } else {
-            r = cursor.next();
-        }
+        const Ray r = stack.empty() ? cursor.next() : popRay(stack);
 
         if (r.interactions > settings.maxInteractions ||
             r.power < r.startPower * settings.dropFraction) {
