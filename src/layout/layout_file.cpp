@@ -27,6 +27,9 @@ constexpr size_t kMaxElements = 5000;
 // held to the same, so the tracer never samples an unbounded list.
 constexpr size_t kMaxLines = 40;
 constexpr size_t kMaxBands = 12;
+// Names are labels (the properties panel edits 127 bytes); a longer one is
+// cut at a character boundary so a megabyte line cannot become a label.
+constexpr size_t kMaxNameBytes = 1024;
 // Whole-file limit for loadLayoutFile (a full-size bench is a few MB).
 constexpr long long kMaxFileBytes = 256ll * 1024 * 1024;
 
@@ -221,7 +224,13 @@ Element buildElement(const Block& block) {
             value.assign(text);
             e.*key.d = std::atof(value.c_str());
             break;
-        case Kind::Name: e.name.assign(text); break;
+        case Kind::Name: {
+            size_t n = std::min(text.size(), kMaxNameBytes);
+            if (n < text.size())
+                while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) n--;
+            e.name.assign(text.substr(0, n));
+            break;
+        }
         case Kind::Lines:
             value.assign(text);
             e.lines.clear();

@@ -8,6 +8,11 @@
 
 namespace {
 
+// Positions and nodal points have no range of their own; a finite but
+// absurd value (1e300 from a file) would overflow the tracer's squares, so
+// they are held to the same 10 km that bounds the radii.
+constexpr double kFarMm = 1e7;
+
 // Closed-range clamp that also settles NaN: a NaN (from a "nan" text in a
 // layout file) becomes the lower bound, so no field stays non-finite.
 double clampRange(double v, double lo, double hi) {
@@ -108,6 +113,8 @@ void normalizeLens(Element& e, double h) {
         e.nd = glasses[e.material].nd;
         e.vd = glasses[e.material].vd;
     }
+    e.nodal1 = clampRange(finiteOrZero(e.nodal1), -kFarMm, kFarMm);
+    e.nodal2 = clampRange(finiteOrZero(e.nodal2), -kFarMm, kFarMm);
     const double edge = lensEdgeThickness(e);
     if (edge < 0.5) e.thickness = std::min(200.0, e.thickness + (0.5 - edge));
 }
@@ -193,8 +200,8 @@ double lensEdgeThickness(const Element& e) {
 }
 
 void normalizeElement(Element& e) {
-    e.x = finiteOrZero(e.x);
-    e.y = finiteOrZero(e.y);
+    e.x = clampRange(finiteOrZero(e.x), -kFarMm, kFarMm);
+    e.y = clampRange(finiteOrZero(e.y), -kFarMm, kFarMm);
     e.angle = reduceAngle(e.angle);
     e.size = clampRange(e.size, 0.1, 500);
     e.piston_um = clampRange(finiteOrZero(e.piston_um), -10000, 10000);

@@ -88,7 +88,7 @@ TEST(LayoutWriter, NumbersListsAndNames) {
     Element e = createElement(0);
     e.name = "two\r\nlines";
     e.x = 1e-05;
-    e.y = 123456789012.0;
+    e.roc = 123456789012.0;  // a mirror field: no range on a source
     e.angle = -33.3333333333333;
     e.specKind = 1;
     e.lines = {486.1, 656.3};
@@ -97,7 +97,7 @@ TEST(LayoutWriter, NumbersListsAndNames) {
     d.bands = {};
     addElement(b, d);
     const std::string t = writeLayout(b);
-    for (const char* line : {"\nname=two  lines\n", "\nx=1e-05\n", "\ny=1.23456789e+11\n", "\nangle=-33.33333333\n",
+    for (const char* line : {"\nname=two  lines\n", "\nx=1e-05\n", "\nroc=1.23456789e+11\n", "\nangle=-33.33333333\n",
                              "\nlines=486.1 656.3\n", "\nbands=\n", "\nlines=\n"})
         EXPECT_NE(t.find(line), std::string::npos) << line;
 }
@@ -332,6 +332,19 @@ TEST(LayoutReader, NonFiniteTextsAreSettled) {
     EXPECT_EQ(e.nodal1, 0);
     EXPECT_EQ(e.wavelength, 550);  // a source field on a lens: back to its default
     EXPECT_TRUE(std::isfinite(e.thickness));
+
+    // Finite but absurd positions are held to 10 km.
+    const Element far = read(block("name=f\nx=1e300\ny=-1e300\n")).elements.at(0);
+    EXPECT_EQ(far.x, 1e7);
+    EXPECT_EQ(far.y, -1e7);
+}
+
+TEST(LayoutReader, OverlongNamesAreCutAtACharacterBoundary) {
+    std::string name(1023, 'a');
+    name += "Î»";  // a two-byte character across the 1024-byte limit
+    name += std::string(5000, 'b');
+    const Element e = read(block("name=" + name + "\n")).elements.at(0);
+    EXPECT_EQ(e.name, std::string(1023, 'a'));
 }
 
 TEST(LayoutReader, ManyBlocksStayFastAndHaveABound) {
