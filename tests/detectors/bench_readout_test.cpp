@@ -16,7 +16,6 @@ Element element(int32_t id, int32_t type, double x, double y, double angle, doub
     Element e;
     e.id = id;
     e.type = type;
-    e.name = "e" + std::to_string(id);
     e.x = x;
     e.y = y;
     e.angle = angle;
