@@ -2,9 +2,8 @@
 // does not belong to a pointer gesture. Nothing is cached between frames.
 #include "ui/bench_canvas.h"
 
-#define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
-#include <GL/glext.h>
+#include <GLFW/glfw3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -28,8 +27,12 @@ namespace {
 constexpr double kMmPerInch = 25.4;
 
 // Overlapping rays add their light: colour = src * alpha + dst, alpha adds.
+// The entry point comes from the context (as the renderer's own loader gets
+// it); the library's exported symbol need not dispatch to a core context.
 void additiveBlend(const ImDrawList*, const ImDrawCmd*) {
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ONE, GL_ONE);
+    using BlendFuncSeparate = void (*)(GLenum, GLenum, GLenum, GLenum);
+    static const auto blend = reinterpret_cast<BlendFuncSeparate>(glfwGetProcAddress("glBlendFuncSeparate"));
+    if (blend != nullptr) blend(GL_SRC_ALPHA, GL_ONE, GL_ONE, GL_ONE);
 }
 
 ImVec2 toIm(ScreenPoint p) { return ImVec2(p.x, p.y); }
