@@ -42,11 +42,8 @@ const char* const kNames[] = {
     "Polarization optics",
 };
 
-// An element with the base defaults. Reset out of line: GCC 12 misreports
-// the default band list as uninitialized when Element's constructor is
-// inlined here.
 Element baseElement() {
-    Element e = createElement(kFlat);
+    Element e;
     baseDefaults(e);
     return e;
 }
