@@ -81,8 +81,8 @@ double idealLensRule(TraceContext& ctx, const Ray& r, ElementFrame& f, const Sur
     std::vector<RaySegment>& segs = ctx.result->segments;
     // The limit bounds the stored segments, this inner one included.
     if (segs.size() < static_cast<size_t>(std::max(0, ctx.segmentLimit))) {
-        segs.push_back({hx, hy, xx, xy, static_cast<float>(r.wavelength),
-                        static_cast<float>(brightnessOf(r.brightnessScale, t2 * r.power))});
+        appendSegment(ctx, {hx, hy, xx, xy, static_cast<float>(r.wavelength),
+                            static_cast<float>(brightnessOf(r.brightnessScale, t2 * r.power))});
     } else {
         ctx.result->limitReached = true;
     }
@@ -190,6 +190,15 @@ Jones jonesRotated(double alphaDeg, Complex d, Complex e) {
     m.m01 = (d - e) * (c * s);
     m.m10 = m.m01;
     return m;
+}
+
+void appendSegment(TraceContext& ctx, const RaySegment& segment) {
+    std::vector<RaySegment>& segs = ctx.result->segments;
+    if (segs.size() == segs.capacity()) {
+        const size_t limit = static_cast<size_t>(std::max(0, ctx.segmentLimit));
+        segs.reserve(std::max(segs.size() + 1, std::min(limit, 2 * segs.capacity())));
+    }
+    segs.push_back(segment);
 }
 
 Jones jonesMirror() { return {Complex(1, 0), Complex(0, 0), Complex(0, 0), Complex(-1, 0)}; }

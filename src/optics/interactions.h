@@ -16,6 +16,10 @@ struct TraceContext {
     int32_t segmentLimit = 0;
 };
 
+// Appends a segment, growing the list at most to the segment limit so that
+// a trace that runs into the limit holds no spare capacity beyond it.
+void appendSegment(TraceContext& ctx, const RaySegment& segment);
+
 // Fixed Jones matrices of the interactions.
 Jones jonesMirror();                 // Rm
 Jones jonesSplitterReflect(double du);  // Rs

@@ -387,16 +387,15 @@ TraceResult runTrace(const Bench& bench, const TraceSettings& settings, bool eag
                                          : 1e30;
             const double t = std::min(tx, ty);
             if (t > 0 && t < 1e29) {
-                result.segments.push_back({r.x, r.y, r.x + t * r.dx, r.y + t * r.dy,
-                                           static_cast<float>(r.wavelength), brightness(r)});
+                appendSegment(ctx, {r.x, r.y, r.x + t * r.dx, r.y + t * r.dy,
+                                    static_cast<float>(r.wavelength), brightness(r)});
             }
             result.leftBench += r.power;
             continue;
         }
 
         const double hx = r.x + hit.t * r.dx, hy = r.y + hit.t * r.dy;
-        result.segments.push_back(
-            {r.x, r.y, hx, hy, static_cast<float>(r.wavelength), brightness(r)});
+        appendSegment(ctx, {r.x, r.y, hx, hy, static_cast<float>(r.wavelength), brightness(r)});
         ElementFrame& f = *hitFrame;
         const double du = r.dx * f.ax + r.dy * f.ay;
         const double dv = r.dx * f.px + r.dy * f.py;
