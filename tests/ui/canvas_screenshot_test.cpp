@@ -61,8 +61,9 @@ bool haveProgram(const std::string& name) {
     return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// Runs the program on the given layout file (none: the start-up bench, which
-// is example 0) and reads back its last frame and view. Empty reason = ok.
+// Runs the program in `dir` on the given layout file, a name relative to
+// `dir` (none: the start-up bench, which is example 0), and reads back its
+// last frame and view. An empty result means success.
 std::string takeShot(const fs::path& dir, const std::string& layoutFile, Shot& shot) {
     // LUMESTACK_TEST_PROGRAM points the test at another build of the program.
     const char* other = std::getenv("LUMESTACK_TEST_PROGRAM");
@@ -273,10 +274,16 @@ TEST(CanvasScreenshot, EveryExampleDrawsItsBoardAndRays) {
     for (int n = 0; n < exampleCount(); ++n) {
         SCOPED_TRACE(n);
         const Bench bench = buildExample(n);
-        const fs::path layout = dir / (std::string("example-") + std::to_string(n) + ".gwl");
-        ASSERT_TRUE(saveLayoutFile(bench, layout.string()));
+        // Example 0 is the start-up bench; the others open from a file named
+        // relative to the program's working folder (the menu bar shows it).
+        const fs::path shotFolder = dir / std::to_string(n);
+        const std::string layout = n == 0 ? "" : std::string("example-") + std::to_string(n) + ".gwl";
+        fs::create_directories(shotFolder);
+        if (!layout.empty()) {
+            ASSERT_TRUE(saveLayoutFile(bench, (shotFolder / layout).string()));
+        }
         Shot shot;
-        TAKE_SHOT(dir / std::to_string(n), layout.string(), shot);
+        TAKE_SHOT(shotFolder, layout, shot);
         fs::copy_file(dir / std::to_string(n) / "shot.png", dir / (std::string("example-") + std::to_string(n) + ".png"),
                       fs::copy_options::overwrite_existing);
 
