@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "model/normalize.h"
@@ -118,15 +120,21 @@ constexpr size_t kKeyCount = sizeof kKeys / sizeof kKeys[0];
 static_assert(kKeyCount == 63);
 
 int keyIndex(std::string_view key) {
-    for (size_t k = 0; k < kKeyCount; k++)
-        if (key == kKeys[k].name) return static_cast<int>(k);
-    return -1;
+    static const std::unordered_map<std::string_view, int> index = [] {
+        std::unordered_map<std::string_view, int> m;
+        for (size_t k = 0; k < kKeyCount; k++) m.emplace(kKeys[k].name, static_cast<int>(k));
+        return m;
+    }();
+    const auto it = index.find(key);
+    return it == index.end() ? -1 : it->second;
 }
 
+// "%.10g"; to_chars with ten digits in general format is specified to give
+// the same text, several times faster (the frame driver writes every frame).
 void appendDouble(std::string& out, double v) {
     char buf[40];
-    const int n = std::snprintf(buf, sizeof buf, "%.10g", v);
-    out.append(buf, static_cast<size_t>(n));
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 10);
+    out.append(buf, r.ptr);
 }
 
 void appendList(std::string& out, const double* v, size_t n) {
@@ -257,7 +265,8 @@ Element buildElement(const Block& block) {
 
 double tenDigits(double v) {
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.10g", v);
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 10);
+    *r.ptr = '\0';
     return std::strtod(buf, nullptr);
 }
 
