@@ -3,6 +3,7 @@
 // surface hit returned by the intersection tests.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -81,6 +82,19 @@ struct ElementFrame {
 };
 
 ElementFrame buildFrame(const Element& e);
+
+// False when ray r cannot meet the frame's surfaces at a distance below
+// bestT: it passes farther from the body centre than the surfaces reach, or
+// they lie wholly behind it or beyond bestT. Every hit lies within t0 +-
+// reach, t0 = the distance of closest approach; the margins cover rounding.
+inline bool withinReach(const ElementFrame& f, const Ray& r, double bestT) {
+    if (f.reach < 0) return true;
+    const double rx = r.x - f.cx, ry = r.y - f.cy;
+    const double margin = f.reach + 1e-9 * (std::abs(rx) + std::abs(ry));
+    if (std::abs(rx * r.dy - ry * r.dx) > margin) return false;
+    const double t0 = -(rx * r.dx + ry * r.dy);
+    return !(t0 + margin < 1e-7 || t0 - margin >= bestT);
+}
 
 // lensData of an ideal lens frame at a wavelength, through the frame's cache.
 const LensData& frameLensData(ElementFrame& frame, double wavelength);

@@ -148,18 +148,8 @@ bool nearestHit(const Ray& r, std::vector<ElementFrame>& frames, SurfaceHit& bes
     SurfaceHit hit;
     for (ElementFrame& f : frames) {
         if (f.id == r.skipId) continue;
+        if (!withinReach(f, r, best.t)) continue;
         const double rx = r.x - f.cx, ry = r.y - f.cy;
-        if (f.reach >= 0) {
-            // Skip surfaces the ray passes farther from than their reach, and
-            // those it cannot meet before the best hit: every hit lies within
-            // t0 +- reach, t0 = the distance of closest approach to the
-            // centre. The margins cover rounding.
-            const double scale = std::abs(rx) + std::abs(ry);
-            const double margin = f.reach + 1e-9 * scale;
-            if (std::abs(rx * r.dy - ry * r.dx) > margin) continue;
-            const double t0 = -(rx * r.dx + ry * r.dy);
-            if (t0 + margin < 1e-7 || t0 - margin >= best.t) continue;
-        }
         const double us = rx * f.ax + ry * f.ay;
         const double vs = rx * f.px + ry * f.py;
         const double du = r.dx * f.ax + r.dy * f.ay;
