@@ -490,6 +490,8 @@ bool saveLayoutFile(const Bench& bench, const std::string& path) {
         if (S_ISDIR(st.st_mode)) return false;
         if (S_ISCHR(st.st_mode)) return writeInPlace(target, text);
         if (!S_ISREG(st.st_mode)) return false;
+        // A rename would replace even a read-only file: respect the flag.
+        if (::access(target.c_str(), W_OK) != 0) return false;
         exists = true;
         mode = st.st_mode & 07777;
     }

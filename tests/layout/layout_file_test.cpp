@@ -440,6 +440,9 @@ TEST(LayoutFiles, FailedSaveLeavesTheOldFile) {
         ::chmod((tmp.path / "ro").c_str(), 0555);
         EXPECT_FALSE(saveLayoutFile(b, (tmp.path / "ro" / "x.gwl").string()));
         ::chmod((tmp.path / "ro").c_str(), 0755);
+        ::chmod(path.c_str(), 0444);  // a read-only file is not replaced
+        EXPECT_FALSE(saveLayoutFile(b, path));
+        EXPECT_EQ(slurp(path), "old");
     }
 }
 
