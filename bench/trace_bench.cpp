@@ -3,6 +3,7 @@
 // by segments x elements, the number of surface tests of the linear scan.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 
 #include "examples/examples.h"
@@ -74,36 +75,34 @@ Bench stressBench() {
     return b;
 }
 
-void reportCounters(benchmark::State& state, const Bench& bench, const TraceResult& r) {
+// Traces the bench once per iteration and reports the counters.
+TraceResult runTraces(benchmark::State& state, const Bench& bench) {
+    TraceResult r;
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        r = trace(bench);
+        benchmark::DoNotOptimize(r.segments.data());
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
     const double segments = static_cast<double>(r.segments.size());
     const double elements = static_cast<double>(bench.elements.size());
     state.counters["segments"] = segments;
     state.counters["elements"] = elements;
-    state.counters["ns_per_element_test"] = benchmark::Counter(
-        segments * elements * 1e-9,
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    const double tests = segments * elements * static_cast<double>(state.iterations());
+    state.counters["ns_per_element_test"] = tests > 0 ? seconds * 1e9 / tests : 0;
+    return r;
 }
 
 void traceStress(benchmark::State& state) {
     const Bench bench = stressBench();
-    TraceResult r;
-    for (auto _ : state) {
-        r = trace(bench);
-        benchmark::DoNotOptimize(r.segments.data());
-    }
-    reportCounters(state, bench, r);
+    const TraceResult r = runTraces(state, bench);
     state.counters["limit_reached"] = r.limitReached ? 1 : 0;
 }
 BENCHMARK(traceStress)->Name("trace/stress")->Unit(benchmark::kMillisecond);
 
 void traceExample(benchmark::State& state) {
-    const Bench bench = buildExample(static_cast<int>(state.range(0)));
-    TraceResult r;
-    for (auto _ : state) {
-        r = trace(bench);
-        benchmark::DoNotOptimize(r.segments.data());
-    }
-    reportCounters(state, bench, r);
+    runTraces(state, buildExample(static_cast<int>(state.range(0))));
 }
 BENCHMARK(traceExample)
     ->Name("trace/example")
