@@ -159,8 +159,9 @@ double binFloorExcess(const Bench& b) {
 
 void expectSameResult(const TraceResult& a, const TraceResult& b) {
     ASSERT_EQ(a.segments.size(), b.segments.size());
-    EXPECT_EQ(0, std::memcmp(a.segments.data(), b.segments.data(),
-                             a.segments.size() * sizeof(RaySegment)));
+    if (!a.segments.empty())
+        EXPECT_EQ(0, std::memcmp(a.segments.data(), b.segments.data(),
+                                 a.segments.size() * sizeof(RaySegment)));
     ASSERT_EQ(a.detectorHits.size(), b.detectorHits.size());
     for (const auto& [id, hits] : a.detectorHits) {
         const auto& other = b.detectorHits.at(id);
