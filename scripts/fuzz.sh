@@ -15,11 +15,15 @@ for bin in "$build"/fuzz_*; do
   [ -d "$corpus" ] && cp "$corpus"/* "$work"/ 2>/dev/null || true
   echo "fuzzing $name for ${seconds}s"
   status=0
+  # The fuzzer's progress lines go to a log; only its verdict is shown.
+  log="$artifacts.log"
   "$bin" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
-    -artifact_prefix="$artifacts/" "$work" || status=$?
+    -artifact_prefix="$artifacts/" "$work" >"$log" 2>&1 || status=$?
   rm -rf "$work"
   if [ "$status" -ne 0 ]; then
+    tail -n 60 "$log" >&2
     echo "$name found a problem; see $artifacts" >&2
     exit "$status"
   fi
+  grep -E '^Done [0-9]+ runs' "$log" | sed "s/^/$name: /" || true
 done

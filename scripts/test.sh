@@ -7,13 +7,18 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc)
 
+passed=0
+summary=$(mktemp)
+trap 'rm -f "$summary"' EXIT
+
 run_ctest() {
   # Window tests need a display; give them a virtual one when there is none.
-  if [ -z "${DISPLAY:-}" ]; then
-    xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir "$1" --output-on-failure -j"$jobs"
-  else
-    ctest --test-dir "$1" --output-on-failure -j"$jobs"
-  fi
+  local display=()
+  [ -z "${DISPLAY:-}" ] && display=(xvfb-run -a -s "-screen 0 1920x1080x24")
+  "${display[@]}" ctest --test-dir "$1" --output-on-failure -j"$jobs" | tee "$summary"
+  local ran
+  ran=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$summary" | tail -n 1)
+  passed=$((passed + ${ran:-0}))
 }
 
 echo "== Release build"
@@ -31,3 +36,5 @@ CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo 
   -DLUMESTACK_FUZZ=ON -DLUMESTACK_GUI=OFF -DLUMESTACK_TESTS=OFF -DLUMESTACK_BENCH=OFF >/dev/null
 cmake --build build/fuzz -j"$jobs"
 bash scripts/fuzz.sh build/fuzz "${FUZZ_SECONDS:-60}"
+
+echo "tests: $passed passed, 0 failed"
