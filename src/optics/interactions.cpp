@@ -223,7 +223,9 @@ double spawnRay(TraceContext& ctx, const Ray& parent, const ElementFrame& frame,
     // scaling the rows equals the full product but for the signs of zeros.
     Jones j;
     const Jones& pj = parent.jones;
-    if (m.m01 == 0.0 && m.m10 == 0.0) {
+    if (m.m00 == 1.0 && m.m11 == 1.0 && m.m01 == 0.0 && m.m10 == 0.0) {
+        j = pj;  // plain transmission
+    } else if (m.m01 == 0.0 && m.m10 == 0.0) {
         j.m00 = cmul(m.m00, pj.m00);
         j.m01 = cmul(m.m00, pj.m01);
         j.m10 = cmul(m.m11, pj.m10);
@@ -231,7 +233,7 @@ double spawnRay(TraceContext& ctx, const Ray& parent, const ElementFrame& frame,
     } else {
         j = m * pj;
     }
-    const double d = traceProduct(j, parent.coherency, j).real();
+    const double d = transmittedShare(j, parent.coherency);
     if (!(d > 1e-14)) return 0;
 
     Ray& child = ctx.stack->emplace_back(parent);

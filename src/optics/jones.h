@@ -55,3 +55,16 @@ inline Complex traceProduct(const Jones& a, const Coherency& c, const Jones& b) 
     return cmulConj(ac00, b.m00) + cmulConj(ac01, b.m01) + cmulConj(ac10, b.m10) +
            cmulConj(ac11, b.m11);
 }
+
+// Re trace(J * C * J^H): the share of the light that J lets through. Each
+// row r contributes |J_r0|^2 Cxx + |J_r1|^2 Cyy + 2 Re(J_r0 Cxy conj(J_r1)).
+inline double transmittedShare(const Jones& j, const Coherency& c) {
+    const auto row = [&c](Complex a, Complex b) {
+        const Complex acxy = cmul(a, c.cxy);
+        const double na = a.real() * a.real() + a.imag() * a.imag();
+        const double nb = b.real() * b.real() + b.imag() * b.imag();
+        return na * c.cxx + nb * c.cyy +
+               2 * (acxy.real() * b.real() + acxy.imag() * b.imag());
+    };
+    return row(j.m00, j.m01) + row(j.m10, j.m11);
+}

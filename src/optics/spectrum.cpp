@@ -47,6 +47,9 @@ constexpr ContinuumPoint kDeuteriumContinuum[] = {
 
 // Gaussian cut off at six widths, where it is below 1.6e-8 anyway.
 double gaussian(double lambda, double mu, double sigma) {
+    // Most samples lie far from every line: reject them without dividing.
+    // The slack keeps the exact test below the one that decides.
+    if (!(std::abs(lambda - mu) < 6.000001 * sigma)) return 0;
     const double z = (lambda - mu) / sigma;
     if (!(std::abs(z) < 6)) return 0;
     return std::exp(-0.5 * z * z);
@@ -75,14 +78,50 @@ double deuteriumContinuum(double lambda) {
     return 0.03;  // only reached for a wavelength that is not a number
 }
 
-double sunWeight(double lambda) {
-    if (!(lambda > 0)) return 0;
+// The solar continuum at a wavelength: everything but the absorption lines.
+double sunContinuum(double lambda) {
+    // P(500 nm, 5778 K), so that the curve is 1 at 500 nm.
     static const double n500 = 32.0 / (std::exp(4.980269989615784) - 1);
     const double uv = lambda >= 400 ? 1.0 : std::clamp((lambda - 295) / 105, 0.0, 1.0);
     if (uv <= 0) return 0;
+    return planck(lambda, kSunTemperature) / n500 * uv;
+}
+
+double sunWeight(double lambda) {
+    if (!(lambda > 0)) return 0;
+    const double continuum = sunContinuum(lambda);
+    if (continuum <= 0) return 0;
     double depth = 0;
     for (const SpectralTerm& line : kSolarLines) depth += line.weight * gaussian(lambda, line.mu, line.sigma);
-    return planck(lambda, kSunTemperature) / n500 * uv * std::max(0.0, 1 - depth);
+    return continuum * std::max(0.0, 1 - depth);
+}
+
+// Sum of the sunlight weight at the n sample points low + (j + 1/2) w / n.
+// Each line is evaluated only at the samples near it; the other terms are
+// zero, so every sample's line depth, and the sum, come out as sunWeight's.
+double sunSampleSum(double low, double w, int n, std::vector<double>& depth) {
+    depth.assign(static_cast<size_t>(n), 0.0);
+    const auto sample = [&](int j) { return low + (j + 0.5) * w / n; };
+    for (const SpectralTerm& line : kSolarLines) {
+        const double reach = 6.000001 * line.sigma;
+        // A sample index range that surely holds every sample within reach.
+        const double first = std::floor((line.mu - reach - low) * n / w - 0.5) - 1;
+        const double last = std::ceil((line.mu + reach - low) * n / w - 0.5) + 1;
+        if (!(last >= 0 && first <= n - 1)) continue;
+        const int j0 = first < 0 ? 0 : static_cast<int>(first);
+        const int j1 = last > n - 1 ? n - 1 : static_cast<int>(last);
+        for (int j = j0; j <= j1; ++j)
+            depth[static_cast<size_t>(j)] += line.weight * gaussian(sample(j), line.mu, line.sigma);
+    }
+    double sum = 0;
+    for (int j = 0; j < n; ++j) {
+        const double lambda = sample(j);
+        if (!(lambda > 0)) continue;
+        const double continuum = sunContinuum(lambda);
+        if (continuum <= 0) continue;
+        sum += continuum * std::max(0.0, 1 - depth[static_cast<size_t>(j)]);
+    }
+    return sum;
 }
 
 double tungstenWeight(double lambda, double colorTemp) {
@@ -133,6 +172,7 @@ SpectrumBins divideBand(const Element& source, const Bench* bench) {
     const int samples = std::clamp(source.bbSamples, 2, 41);
     SpectrumBins bins;
     std::vector<double> raw;
+    std::vector<double> depth;  // scratch for the sunlight lines
     const size_t segments = kept.size() - 1;
     for (size_t k = 0; k < segments; ++k) {
         const double start = kept[k];
@@ -145,7 +185,11 @@ SpectrumBins divideBand(const Element& source, const Bench* bench) {
             const double w = high - low;
             const int n = std::max(8, static_cast<int>(std::ceil(w / 0.1)));
             double sum = 0;
-            for (int j = 0; j < n; ++j) sum += spectralWeight(source, low + (j + 0.5) * w / n);
+            if (source.specKind == 3) {
+                sum = sunSampleSum(low, w, n, depth);
+            } else {
+                for (int j = 0; j < n; ++j) sum += spectralWeight(source, low + (j + 0.5) * w / n);
+            }
             bins.binLow.push_back(low);
             bins.binHigh.push_back(high);
             bins.binCentre.push_back((low + high) / 2);
