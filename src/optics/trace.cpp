@@ -212,8 +212,9 @@ bool nearestHit(const Ray& r, std::vector<ElementFrame>& frames, SurfaceHit& bes
                 break;
             default:
                 // A plane across the axis at u = 0 (an aperture minus its
-                // opening): intersectConic with c = 0 reduces to this.
-                if (du != 0) {
+                // opening): intersectConic with c = 0 reduces to this, its
+                // linear coefficient being -2 du.
+                if (std::abs(2 * du) >= 1e-14) {
                     const double t = -us / du;
                     if (t > 1e-7 && t < best.t) {
                         const double vh = vs + t * dv;
@@ -246,7 +247,7 @@ struct LaunchCursor {
     std::vector<bool> kept;
     int64_t sourceIndex = -1;
     SourceLaunch current;
-    size_t k = 0, j = 0;  // next ray is (k, j) of current; k == npos-like when exhausted
+    size_t k = 0, j = 0;  // next ray is (k, j) of current while active
     bool active = false;
 
     bool advanceSource() {

@@ -195,6 +195,24 @@ TEST(IdealLens, ParallelRayPassesThroughTheFocusWithThinLensPath) {
     EXPECT_NEAR(hits[0].power, 0.995 * 0.995, 1e-12);
 }
 
+TEST(IdealLens, AfocalLensKeepsTheSlope) {
+    // A meniscus of equal, huge radii has a power far below 1e-12.
+    Bench b;
+    add(b, probe(250, 200, 10));
+    Element lens = element(Lens, 300, 200, 0);
+    lens.lModel = 1;
+    lens.lShape = 4;
+    lens.r1 = lens.r2 = 1e7;
+    const int32_t id = add(b, lens);
+    const LensData L = lensData(*findElement(b, id), 532);
+    ASSERT_TRUE(std::isinf(L.efl));
+    const TraceResult r = trace(b);
+    ASSERT_EQ(r.segments.size(), 3u);
+    EXPECT_NEAR(segmentAngle(r.segments[1]), 0, 1e-9);  // between the planes
+    EXPECT_NEAR(segmentAngle(r.segments[2]), 10, 1e-9);
+    EXPECT_NEAR(r.segments[2].x1 - r.segments[1].x1, L.principalRear - L.principalFront, 1e-9);
+}
+
 TEST(Grating, TransmissionOrdersAt532AndTheNonPropagatingOrdersAt1000) {
     struct Case {
         double wavelength;
@@ -285,6 +303,43 @@ TEST(BeamSplitter, PlateSplitsByShareAndTagsTheBranches) {
     EXPECT_EQ(r.detectorHits.at(right)[0].rayHash, hashStep(launch, bsId, 0));
     EXPECT_EQ(r.detectorHits.at(right)[0].pathHash,
               hashStep(launchPathHash(src, 0), bsId, 0));
+}
+
+TEST(Reflection, JonesMatrixBySurfaceAndSide) {
+    // Light from the left turned upwards by a 45 deg surface, met on its
+    // +u face (angle 135) or on its -u face (angle -45): metal reflects with
+    // Rm from its face, splitters and dichroics with Rs whose sign follows
+    // the side, and a polarizing splitter keeps only the vertical part.
+    struct Case {
+        ElementType type;
+        double angle;
+        bool polarizing;
+        double m00, m11;  // of the normalised Jones matrix at the detector
+    };
+    const Case cases[] = {
+        {Mirror, 135, false, 1, -1},        {BeamSplitter, 135, false, 1, -1},
+        {BeamSplitter, -45, false, -1, 1},  {Dichroic, 135, false, 1, -1},
+        {Dichroic, -45, false, -1, 1},      {BeamSplitter, 135, true, 0, -1},
+        {BeamSplitter, -45, true, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " at " << c.angle << (c.polarizing ? " PBS" : ""));
+        Bench b;
+        add(b, linearProbe(100, 200, 0, c.polarizing ? 90 : 30, 450));
+        Element e = element(c.type, 200, 200, c.angle);
+        e.polarizing = c.polarizing;
+        add(b, e);
+        const int32_t top = add(b, detector(200, 300, -90));
+        const TraceResult r = trace(b);
+        ASSERT_EQ(r.detectorHits.at(top).size(), 1u);
+        const Jones& j = r.detectorHits.at(top)[0].jones;
+        EXPECT_NEAR(j.m00.real(), c.m00, 1e-12);
+        EXPECT_NEAR(j.m11.real(), c.m11, 1e-12);
+        EXPECT_EQ(j.m01, Complex(0, 0));
+        EXPECT_EQ(j.m10, Complex(0, 0));
+        EXPECT_EQ(j.m00.imag(), 0);
+        EXPECT_EQ(j.m11.imag(), 0);
+    }
 }
 
 TEST(Dichroic, InBandAndOutOfBandShares) {

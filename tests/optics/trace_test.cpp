@@ -16,6 +16,7 @@
 #include "model/normalize.h"
 #include "optics/geometry.h"
 #include "optics/ray.h"
+#include "optics/sources.h"
 #include "optics/spectrum.h"
 #include "optics/trace.h"
 #include "optics/trace_reference.h"
@@ -159,9 +160,10 @@ double binFloorExcess(const Bench& b) {
 
 void expectSameResult(const TraceResult& a, const TraceResult& b) {
     ASSERT_EQ(a.segments.size(), b.segments.size());
-    if (!a.segments.empty())
+    if (!a.segments.empty()) {
         EXPECT_EQ(0, std::memcmp(a.segments.data(), b.segments.data(),
                                  a.segments.size() * sizeof(RaySegment)));
+    }
     ASSERT_EQ(a.detectorHits.size(), b.detectorHits.size());
     for (const auto& [id, hits] : a.detectorHits) {
         const auto& other = b.detectorHits.at(id);
@@ -281,6 +283,25 @@ TEST(Trace, RayStartingOnASurfaceDoesNotMeetItAgain) {
     ASSERT_EQ(r.segments.size(), 4u);
     EXPECT_NEAR(r.segments[1].x1, 200, 1e-9);
     EXPECT_NEAR(r.segments[1].x2, 30, 1e-9);
+}
+
+TEST(PathIdentity, HashesFollowTheirFormulas) {
+    // Values worked out by hand from the formulas (64-bit wrap-around, ids
+    // and tags sign-extended): any change would regroup coherent light.
+    struct Case {
+        uint64_t h;
+        int32_t id, tag;
+        uint64_t expected;
+    };
+    for (const Case c : {Case{0, 1, 0, 0xa74828748ce71035ull},
+                         Case{0x0123456789ABCDEFull, 7, -2, 0x8fb0c1d9458590f1ull},
+                         Case{0xFFFFFFFFFFFFFFFFull, -1, 3, 0x5ce49319c8168960ull}}) {
+        EXPECT_EQ(hashStep(c.h, c.id, c.tag), c.expected) << c.id;
+    }
+    EXPECT_EQ(launchRayHash(3, 5), 0x96b279e16ee17018ull);
+    EXPECT_EQ(launchRayHash(-4, 0), 0xc322cc7e3e957961ull);
+    EXPECT_EQ(launchPathHash(3, 1), 0xf8de670787c6004full);
+    EXPECT_EQ(launchPathHash(-4, 2), 0xe70c2cdf44a4e9c5ull);
 }
 
 TEST(Limits, MaxInteractionsEndsATrapBetweenFacingMirrors) {
