@@ -48,28 +48,11 @@ struct Builder {
         g.points.push_back(b);
         add(SymbolPrimKind::Polyline, f, colour, width);
     }
-    // Filled convex polygon and/or closed outline over the last `count` points
-    // pushed from `first`.
+    // Filled convex polygon and/or closed outline over the points pushed
+    // since `first`; a zero colour leaves that part out.
     void shape(int32_t first, ImU32 fill, ImU32 outline, float width) {
-        const int32_t count = int32_t(g.points.size()) - first;
-        if (fill != 0) {
-            SymbolPrim p;
-            p.kind = SymbolPrimKind::Polygon;
-            p.colour = fill;
-            p.first = first;
-            p.count = count;
-            g.prims.push_back(p);
-        }
-        if (outline != 0) {
-            SymbolPrim p;
-            p.kind = SymbolPrimKind::Polyline;
-            p.colour = outline;
-            p.width = width;
-            p.first = first;
-            p.count = count;
-            p.closed = true;
-            g.prims.push_back(p);
-        }
+        if (fill != 0) add(SymbolPrimKind::Polygon, first, fill, 1);
+        if (outline != 0) add(SymbolPrimKind::Polyline, first, outline, width, true);
     }
     void circle(ImVec2 centre, float radius, ImU32 colour, int32_t segments, bool filled, float width = 1) {
         SymbolPrim p;

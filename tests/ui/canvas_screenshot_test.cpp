@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "optics/geometry.h"
 #include "optics/spectrum.h"
 #include "optics/trace.h"
+#include "support/run_process.h"
 #include "ui/bench_view.h"
 
 namespace fs = std::filesystem;
@@ -55,10 +57,12 @@ std::string describe(Rgb8 c) {
     return std::string("(") + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
 }
 
-std::string quoted(const std::string& s) { return std::string("'") + s + "'"; }
-
-bool haveProgram(const std::string& name) {
-    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+bool onPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "");
+    for (std::string dir; std::getline(dirs, dir, ':');)
+        if (!dir.empty() && fs::exists(fs::path(dir) / name)) return true;
+    return false;
 }
 
 // Runs the program in `dir` on the given layout file, a name relative to
@@ -70,22 +74,25 @@ std::string takeShot(const fs::path& dir, const std::string& layoutFile, Shot& s
     const std::string program = other && *other ? other : std::string(LUMESTACK_BINARY_DIR) + "/lumestack";
     if (!fs::exists(program)) return std::string("the program ") + program + " was not built";
     const bool haveDisplay = std::getenv("DISPLAY") && *std::getenv("DISPLAY");
-    if (!haveDisplay && !haveProgram("xvfb-run")) return "SKIP no display and no xvfb-run";
+    if (!haveDisplay && !onPath("xvfb-run")) return "SKIP no display and no xvfb-run";
 
     fs::create_directories(dir / "settings");
     const fs::path png = dir / "shot.png", view = dir / "view.txt", log = dir / "log.txt";
     fs::remove(png);
     fs::remove(view);
-    std::string cmd = std::string("cd ") + quoted(dir.string()) + " && env APPDATA=" + quoted((dir / "settings").string()) +
-                      " XDG_CONFIG_HOME=" + quoted((dir / "settings").string()) +
-                      " LUMESTACK_TEST_FRAMES=12 LUMESTACK_TEST_SCREENSHOT=" + quoted(png.string()) +
-                      " LUMESTACK_TEST_VIEW=" + quoted(view.string()) + " ";
-    if (!haveDisplay) cmd += "xvfb-run -a -s '-screen 0 1600x1000x24' ";
-    cmd += quoted(program);
-    if (!layoutFile.empty()) cmd += std::string(" ") + quoted(layoutFile);
-    cmd += std::string(" >") + quoted(log.string()) + " 2>&1";
-    const int rc = std::system(cmd.c_str());
-    if (rc != 0) return std::string("the program failed (") + std::to_string(rc) + "), see " + log.string();
+    const std::string settings = (dir / "settings").string();
+    const std::vector<std::string> env = {"APPDATA=" + settings, "XDG_CONFIG_HOME=" + settings,
+                                          "LUMESTACK_TEST_FRAMES=12", "LUMESTACK_TEST_SCREENSHOT=" + png.string(),
+                                          "LUMESTACK_TEST_VIEW=" + view.string()};
+    // env -C starts the program in `dir`, so the layout file keeps its short name.
+    std::vector<std::string> argv = {"/usr/bin/env", "-C", dir.string()};
+    if (!haveDisplay) argv.insert(argv.end(), {"xvfb-run", "-a", "-s", "-screen 0 1600x1000x24"});
+    argv.push_back(program);
+    if (!layoutFile.empty()) argv.push_back(layoutFile);
+    const ProcessResult run = runProcess(argv, env);
+    std::ofstream(log, std::ios::binary) << run.out << run.err;
+    if (run.status != 0)
+        return std::string("the program failed (") + std::to_string(run.status) + "), see " + log.string();
 
     std::ifstream vf(view);
     BenchView& v = shot.view;

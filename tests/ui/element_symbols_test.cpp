@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "model/normalize.h"
+#include "optics/geometry.h"
+#include "optics/spectrum.h"
 #include "ui/colours.h"
 
 namespace {
@@ -157,18 +159,42 @@ TEST(ElementSymbols, GhostScalesEveryAlphaButIdealLensPlanesKeepTheirs) {
     lens.lModel = 1;
     const SymbolGeometry g = build(lens, SymbolGhost | SymbolSelected);
     EXPECT_EQ(primsOfColour(g, withAlpha(colours::lensGlassFill, 0.55f)).size(), 1u);
-    // Two planes with arrowheads (coincident nodal points: only the first
+    // Two planes with arrowheads (distinct nodal points: only the front
     // plane gets them), all at full colour.
     EXPECT_FALSE(primsOfColour(g, colours::accentFaint).empty());
     EXPECT_TRUE(primsOfColour(g, withAlpha(colours::accentFaint, 0.55f)).empty());
     EXPECT_FALSE(primsOfColour(g, colours::accent).empty());
 }
 
+// A meniscus whose rear radius makes the thick-lens power vanish.
+Element afocalLens() {
+    Element lens = makeElement(Lens);
+    lens.lShape = 4;
+    lens.r1 = 100;
+    const double n = refractiveIndex(lens.nd, lens.vd, referenceWavelength);
+    lens.r2 = lens.r1 - (n - 1) * lens.thickness / n;
+    normalizeElement(lens);
+    return lens;
+}
+
 TEST(ElementSymbols, IdealLensArrowheadsPointOutForConvergingAndInForDiverging) {
-    for (int32_t shape : {0, 1}) {
-        SCOPED_TRACE(shape == 0 ? "biconvex" : "biconcave");
-        Element lens = makeElement(Lens);
-        lens.lShape = shape;
+    Element coincident = makeElement(Lens);
+    coincident.manualNodal = true;
+    coincident.nodal1 = coincident.nodal2 = 1.5;
+    const struct {
+        const char* name;
+        Element lens;
+        bool outward;
+        int arrowLines;  // the rear plane gets heads only when it is the front plane
+    } cases[] = {
+        {"biconvex", makeElement(Lens), true, 4},
+        {"biconcave", [] { Element e = makeElement(Lens); e.lShape = 1; return e; }(), false, 4},
+        {"coincident nodal points", coincident, true, 8},
+        {"afocal", afocalLens(), true, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Element lens = c.lens;
         lens.lModel = 1;
         normalizeElement(lens);
         const SymbolGeometry g = build(lens);
@@ -179,10 +205,10 @@ TEST(ElementSymbols, IdealLensArrowheadsPointOutForConvergingAndInForDiverging) 
             if (std::fabs(tip.u - end.u) < 1e-6) continue;  // the plane itself
             ++arrowLines;
             // Outward heads: the barbs lie closer to the axis than the tip.
-            if (shape == 0) EXPECT_LT(std::fabs(end.v), std::fabs(tip.v));
+            if (c.outward) EXPECT_LT(std::fabs(end.v), std::fabs(tip.v));
             else EXPECT_GT(std::fabs(end.v), std::fabs(tip.v));
         }
-        EXPECT_EQ(arrowLines, 4);
+        EXPECT_EQ(arrowLines, c.arrowLines);
     }
 }
 
@@ -194,6 +220,12 @@ TEST(ElementSymbols, SelectedLensShowsNodalAndFocalMarkers) {
     // Two diamonds and two focus crosses of two lines each.
     EXPECT_EQ(primsOfColour(sel, colours::accent).size(), 6u);
     EXPECT_EQ(primsOfColour(sel, colours::accentDim).size(), 1u);
+    // An afocal lens has its nodal diamonds but no foci.
+    const Element afocal = afocalLens();
+    ASSERT_FALSE(std::isfinite(lensData(afocal, referenceWavelength).efl));
+    const SymbolGeometry a = build(afocal, SymbolSelected);
+    EXPECT_EQ(primsOfColour(a, colours::accent).size(), 2u);
+    EXPECT_TRUE(primsOfColour(a, colours::accentDim).empty());
     // The icon style draws the outline alone.
     EXPECT_EQ(build(lens, SymbolIcon | SymbolSelected).prims.size(), 2u);
 }
