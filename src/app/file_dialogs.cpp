@@ -143,9 +143,3 @@ std::optional<std::string> runDialogProgram(const std::vector<std::string>& argv
     if (output.empty()) return std::nullopt;
     return output;
 }
-
-std::optional<std::string> showFileDialog(const FileDialogRequest& request) {
-    std::string program = findDialogProgram();
-    if (program.empty()) return std::nullopt;
-    return runDialogProgram(dialogArguments(program, request));
-}

@@ -36,7 +36,3 @@ std::vector<std::string> dialogArguments(const std::string& program, const FileD
 // output with one trailing line break removed. Nothing when it cannot be
 // started, exits non-zero, is killed, or prints nothing.
 std::optional<std::string> runDialogProgram(const std::vector<std::string>& argv);
-
-// Shows the dialog and blocks until it closes; the chosen path, or nothing
-// when cancelled or when no dialog program is available.
-std::optional<std::string> showFileDialog(const FileDialogRequest& request);

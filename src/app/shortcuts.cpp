@@ -41,10 +41,13 @@ void canvasKeys(AppState& app, bool shift) {
         normalizeElement(*e);
     }
     const double step = nudgeStep(app.snapMode);
+    const double x = e->x, y = e->y;
     if (pressed(GLFW_KEY_LEFT, true)) e->x -= step;
     if (pressed(GLFW_KEY_RIGHT, true)) e->x += step;
     if (pressed(GLFW_KEY_UP, true)) e->y += step;
     if (pressed(GLFW_KEY_DOWN, true)) e->y -= step;
+    // Held keys repeat without end; the position keeps to its range.
+    if (e->x != x || e->y != y) normalizeElement(*e);
 }
 
 void ctrlKeys(AppState& app, bool shift) {

@@ -10,6 +10,7 @@
 void sectionHeader(const char* title) {
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     if (window->SkipItems) return;
+    ImGui::Dummy(ImVec2(0, 4));
     const ExtraStyle& extra = extraStyle();
     const ImGuiStyle& style = ImGui::GetStyle();
 

@@ -145,6 +145,20 @@ TEST(Shortcuts, NudgeRotateAndDelete) {
     }
 }
 
+TEST(Shortcuts, NudgeKeepsThePositionInItsRange) {
+    HeadlessGui gui;
+    setUpHistory(gui);
+    Element& e = gui.app.bench.elements[1];
+    e.x = 1e7;  // the farthest an element may stand
+    e.y = -1e7;
+    gui.app.selectedId = e.id;
+    gui.app.snapMode = static_cast<int32_t>(SnapMode::Holes);
+    gui.pressKey(GLFW_KEY_RIGHT);
+    gui.pressKey(GLFW_KEY_DOWN);
+    EXPECT_DOUBLE_EQ(gui.app.bench.elements[1].x, 1e7);
+    EXPECT_DOUBLE_EQ(gui.app.bench.elements[1].y, -1e7);
+}
+
 TEST(Shortcuts, LockedElementOnlyDeletes) {
     HeadlessGui gui;
     setUpHistory(gui);

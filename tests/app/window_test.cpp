@@ -1,13 +1,9 @@
 // The real program in a real window (run under Xvfb in CI): it starts with a
 // layout file, draws frames, saves a screenshot, and on the window's close
 // exits with status 0 having written its GUI layout settings file.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,56 +15,19 @@
 
 #include "examples/examples.h"
 #include "layout/layout_file.h"
-
-extern char** environ;
+#include "support/run_process.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct ProgramRun {
-    int status = -1;
-    std::string errors;
-};
-
 // Runs lumestack with the given arguments and extra environment; APPDATA is
-// removed so the settings go below XDG_CONFIG_HOME.
-ProgramRun runProgram(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
-               const fs::path& stderrFile) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; e++) {
-        const std::string entry = *e;
-        bool replaced = entry.rfind("APPDATA=", 0) == 0;
-        for (const std::string& x : extraEnv)
-            if (entry.rfind(x.substr(0, x.find('=') + 1), 0) == 0) replaced = true;
-        if (!replaced) env.push_back(entry);
-    }
-    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-
-    const std::string program = LUMESTACK_BINARY_DIR "/lumestack";
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    ProgramRun run;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
-        int status = 0;
-        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    std::ifstream in(stderrFile);
-    std::stringstream text;
-    text << in.rdbuf();
-    run.errors = text.str();
-    return run;
+// emptied so the settings go below XDG_CONFIG_HOME.
+ProcessResult runProgram(const std::vector<std::string>& args, std::vector<std::string> env) {
+    std::vector<std::string> argv{LUMESTACK_BINARY_DIR "/lumestack"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    env.push_back("APPDATA=");
+    return runProcess(argv, env);
 }
 
 std::string readFile(const fs::path& p) {
@@ -107,8 +66,8 @@ TEST_F(WindowTest, StartsDrawsAndSavesItsSettingsOnClose) {
     const fs::path layout = dir / "michelson.gwl";
     ASSERT_TRUE(saveLayoutFile(buildExample(2), layout.string()));
 
-    const ProgramRun run = runProgram({layout.string()}, testEnv(8), dir / "stderr.txt");
-    ASSERT_EQ(run.status, 0) << run.errors;
+    const ProcessResult run = runProgram({layout.string()}, testEnv(8));
+    ASSERT_EQ(run.status, 0) << run.err;
 
     int w = 0, h = 0, channels = 0;
     unsigned char* pixels = stbi_load((dir / "shot.png").c_str(), &w, &h, &channels, 4);
@@ -136,9 +95,9 @@ TEST_F(WindowTest, KeepsTheUsersTileSharesAndSurvivesAMissingFile) {
         out << "[Lumestack][Tiles]\nLeft=0.250000\nRight=0.400000\nBottom=0.500000\n";
     }
     const fs::path missing = dir / "no such file.gwl";
-    const ProgramRun run = runProgram({missing.string()}, testEnv(3), dir / "stderr.txt");
-    EXPECT_EQ(run.status, 0) << run.errors;
-    EXPECT_NE(run.errors.find("Could not open " + missing.string()), std::string::npos) << run.errors;
+    const ProcessResult run = runProgram({missing.string()}, testEnv(3));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("Could not open " + missing.string()), std::string::npos) << run.err;
     const std::string ini = readFile(settingsFile());
     EXPECT_NE(ini.find("Left=0.250000\nRight=0.400000\nBottom=0.500000"), std::string::npos) << ini;
 }

@@ -14,6 +14,8 @@
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb/stb_truetype.h>
 
+#include "app/image_file.h"
+
 namespace {
 
 struct Rgb {
@@ -217,16 +219,8 @@ Canvas drawIcon(int side) {
     return c;
 }
 
-void putLe32(std::string& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
 bool writeImage(const std::string& path, const Canvas& c) {
-    std::string data = "LSIM";
-    putLe32(data, uint32_t(c.width));
-    putLe32(data, uint32_t(c.height));
-    std::vector<unsigned char> pixels = c.bytes();
-    data.append(reinterpret_cast<const char*>(pixels.data()), pixels.size());
+    const std::string data = encodeImageFile(uint32_t(c.width), uint32_t(c.height), c.bytes());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(data.data(), std::streamsize(data.size()));
     out.close();
