@@ -70,32 +70,139 @@ TEST(Examples, IndicesOutsideTheListGiveThePolarizationOptics) {
     EXPECT_STREQ(exampleName(5), "Simple polarization (PBS + analyzer)");
 }
 
-TEST(Examples, DerivedPlacementsMatchTheirGeometry) {
-    struct Case {
+TEST(Examples, EveryElementHasItsNameKindPlaceAndSize) {
+    // Derived placements are given to the precision the geometry is quoted
+    // with; everything else is exact.
+    constexpr double kNear = 0.01, kFine = 0.001, kExact = 1e-9;
+    struct Row {
         int example;
-        int32_t id;
-        double x, y, angle, tolerance;
+        const char* name;
+        int32_t type;
+        double x, y, angle, size, tolerance;
     };
-    const Case cases[] = {
-        {0, 4, 312.00, 177.15, 19.2688, 0.01},    // focusing lens on the first order
-        {0, 5, 455.50, 227.32, -160.73, 0.01},    // line sensor facing back along it
-        {1, 2, 480, 335, -167.020, 0.001},        // collimating mirror
-        {1, 4, 480, 125, 167.394, 0.001},         // focusing mirror
-        {1, 5, 120.865, 149.940, -3.9725, 0.001}, // sensor 360 mm from it
+    const Row rows[] = {
+        {0, "Sunlight (point)", Source, 76.2, 152.4, 0, 5, kExact},
+        {0, "Collimator f=100", Lens, 176.2, 152.4, 0, 25.4, kExact},
+        {0, "Grating 600/mm", Grating, 241.2, 152.4, 0, 30, kExact},
+        {0, "Focusing lens f=150", Lens, 312.00, 177.15, 19.2688, 40, kNear},
+        {0, "Line sensor", Detector, 455.50, 227.32, -160.73, 40, kNear},
+        {0, "Zero-order dump", BeamBlock, 371.2, 152.4, 180, 30, kExact},
+        {1, "Entrance (CFL lamp)", Source, 120, 310, 3.9725, 5, kFine},
+        {1, "Collimating mirror", Mirror, 480, 335, -167.020, 50, kFine},
+        {1, "Reflection grating 600/mm", Grating, 215, 228, -9.85, 50, kFine},
+        {1, "Focusing mirror", Mirror, 480, 125, 167.394, 70, kFine},
+        {1, "Line sensor", Detector, 120.865, 149.940, -3.9725, 60, kFine},
+        {2, "HeNe laser", Source, 76.2, 228.6, 0, 2, kExact},
+        {2, "L1 f=25", Lens, 151.2, 228.6, 0, 12.7, kExact},
+        {2, "L2 f=100", Lens, 276.2, 228.6, 0, 25.4, kExact},
+        {2, "Beam profiler", Detector, 426.2, 228.6, 180, 20, kExact},
+        {3, "White collimated beam", Source, 76.2, 203.2, 0, 10, kExact},
+        {3, "Dichroic (reflects 400-520 nm)", Dichroic, 251.2, 203.2, 135, 25.4, kExact},
+        {3, "Blue channel", Detector, 251.2, 353.2, -90, 25.4, kExact},
+        {3, "50/50 splitter", BeamSplitter, 401.2, 203.2, 135, 25.4, kExact},
+        {3, "Reflected arm", Detector, 401.2, 353.2, -90, 25.4, kExact},
+        {3, "Transmitted arm", Detector, 531.2, 203.2, 180, 25.4, kExact},
+        {4, "HeNe laser", Source, 90, 250, 0, 2, kExact},
+        {4, "Expander L1 f=20", Lens, 160, 250, 0, 12.7, kExact},
+        {4, "Expander L2 f=100", Lens, 280, 250, 0, 25.4, kExact},
+        {4, "50/50 cube", BeamSplitter, 390, 250, 135, 32, kExact},
+        {4, "Fixed mirror", Mirror, 530, 250, 180, 25.4, kExact},
+        {4, "Moving mirror", Mirror, 390, 390, -89.99, 25.4, kExact},
+        {4, "Output port", Detector, 390, 120, 90, 20, kExact},
+        {5, "White point source", Source, 239, 231, 0, 5, kExact},
+        {5, "PBS cube", BeamSplitter, 313.3, 231, 135, 25.4, kExact},
+        {5, "Analyzer at 45\u00b0", Polarizer, 313.3, 289.4, 90, 25.4, kExact},
+        {5, "s arm (after analyzer)", Detector, 313.3, 329.2, -90, 15, kExact},
+        {5, "p arm (transmitted)", Detector, 380.4, 231, 180, 15, kExact},
+        {6, "Laser (linear 0\u00b0)", Source, 80, 230, 0, 2, kExact},
+        {6, "\u03bb/2 plate at 22.5\u00b0", WavePlate, 190, 230, 0, 25.4, kExact},
+        {6, "PBS cube", BeamSplitter, 310, 230, 135, 25.4, kExact},
+        {6, "s arm (reflected)", Detector, 310, 360, -90, 15, kExact},
+        {6, "\u03bb/4 plate at 45\u00b0", WavePlate, 420, 230, 0, 25.4, kExact},
+        {6, "Analyzer", Polarizer, 510, 230, 0, 25.4, kExact},
+        {6, "p arm (after analyzer)", Detector, 590, 230, 180, 15, kExact},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.example) + "/" + std::to_string(c.id));
-        const Bench b = buildExample(c.example);
-        const Element& e = byId(b, c.id);
-        EXPECT_NEAR(e.x, c.x, c.tolerance);
-        EXPECT_NEAR(e.y, c.y, c.tolerance);
-        EXPECT_NEAR(e.angle, c.angle, c.tolerance);
+    std::map<int, size_t> counts;
+    for (const Row& row : rows) {
+        const int32_t id = static_cast<int32_t>(++counts[row.example]);
+        SCOPED_TRACE(std::to_string(row.example) + "/" + std::to_string(id) + " " + row.name);
+        const Bench b = buildExample(row.example);
+        const Element& e = byId(b, id);
+        EXPECT_EQ(e.name, row.name);
+        EXPECT_EQ(e.type, row.type);
+        EXPECT_NEAR(e.x, row.x, row.tolerance);
+        EXPECT_NEAR(e.y, row.y, row.tolerance);
+        EXPECT_NEAR(e.angle, row.angle, row.tolerance);
+        EXPECT_NEAR(e.size, row.size, kExact);
+        if (e.type == Detector) {
+            EXPECT_EQ(e.pixels, 512);
+        }
     }
+    for (const auto& [example, count] : counts)
+        EXPECT_EQ(buildExample(example).elements.size(), count) << example;
+
+    const char* const names[] = {"Transmission-grating spectrometer", "Czerny-Turner spectrometer",
+                                 "Keplerian beam expander",          "Dichroic + beam splitter",
+                                 "Michelson interferometer",         "Simple polarization (PBS + analyzer)",
+                                 "Polarization optics"};
+    for (int i = 0; i < exampleCount(); i++) EXPECT_STREQ(exampleName(i), names[i]);
+}
+
+TEST(Examples, FieldsChangedOnTopOfTheirOrigins) {
+    // The broadband sources: spectrum kind, band, bins, rays, spread, power.
+    struct SourceRow {
+        int example;
+        int32_t specKind;
+        double bbMin, bbMax;
+        int32_t bbSamples, rays;
+        double spreadDeg, power_mW;
+    };
+    for (const SourceRow& r : {SourceRow{0, 3, 400, 700, 9, 15, 9, 10}, {1, 6, 450, 650, 9, 13, 5, 10},
+                               {3, 2, 420, 680, 9, 9, 20, 9}, {5, 2, 420, 680, 9, 5, 20, 1}}) {
+        SCOPED_TRACE(r.example);
+        const Element& s = byId(buildExample(r.example), 1);
+        EXPECT_EQ(s.specKind, r.specKind);
+        EXPECT_DOUBLE_EQ(s.bbMin, r.bbMin);
+        EXPECT_DOUBLE_EQ(s.bbMax, r.bbMax);
+        EXPECT_EQ(s.bbSamples, r.bbSamples);
+        EXPECT_EQ(s.rays, r.rays);
+        EXPECT_DOUBLE_EQ(s.spreadDeg, r.spreadDeg);
+        EXPECT_DOUBLE_EQ(s.power_mW, r.power_mW);
+    }
+    // The lasers keep the catalogue's line and change only their ray count.
+    for (const auto& [example, rays] : {std::pair{2, 7}, {4, 11}, {6, 7}}) {
+        const Element& laser = byId(buildExample(example), 1);
+        EXPECT_EQ(laser.rays, rays) << example;
+        EXPECT_DOUBLE_EQ(laser.wavelength, 632.8) << example;
+        EXPECT_TRUE(laser.coherent) << example;
+    }
+    // Lens anchors: front nodal point 1, rear nodal point 2.
+    struct AnchorRow {
+        int example;
+        int32_t id, anchor;
+        double thickness;
+    };
+    for (const AnchorRow& r : {AnchorRow{0, 2, 1, 4}, {0, 4, 1, 6}, {2, 2, 2, 3}, {2, 3, 1, 4},
+                               {4, 2, 2, 3}, {4, 3, 1, 4}}) {
+        const Element& lens = byId(buildExample(r.example), r.id);
+        EXPECT_EQ(lens.anchor, r.anchor) << r.example << "/" << r.id;
+        EXPECT_DOUBLE_EQ(lens.thickness, r.thickness) << r.example << "/" << r.id;
+        EXPECT_EQ(lens.lShape, 0) << r.example << "/" << r.id;
+    }
+    const Bench michelsonBench = buildExample(4);
+    EXPECT_TRUE(byId(michelsonBench, 4).cube);
+    EXPECT_FALSE(byId(michelsonBench, 4).polarizing);
+    EXPECT_TRUE(byId(buildExample(5), 2).polarizing);
+    EXPECT_DOUBLE_EQ(byId(buildExample(5), 3).axisDeg, 45);
+    EXPECT_DOUBLE_EQ(byId(buildExample(6), 6).axisDeg, 90);
+    EXPECT_TRUE(byId(buildExample(1), 3).gratingReflective);
+    EXPECT_FALSE(byId(buildExample(0), 3).gratingReflective);
+}
+
+TEST(Examples, CzernyTurnerMirrorsImageTheEntranceAtInfinity) {
     const Bench ct = buildExample(1);
     EXPECT_NEAR(byId(ct, 2).roc, 730.75, 0.01);
     EXPECT_NEAR(byId(ct, 4).roc, 728.25, 0.01);
-    EXPECT_DOUBLE_EQ(byId(ct, 4).size, 70);
-    EXPECT_DOUBLE_EQ(byId(ct, 2).size, 50);
 }
 
 TEST(Examples, ExampleLensReachesItsFocalLength) {
