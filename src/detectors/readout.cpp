@@ -100,35 +100,75 @@ struct FillCanvas {
     bool used = false;
 
     // What a sub-step's wavelength gives, independent of the ray: the
-    // spectral weight (times h / rawTotal), the colour and the spectrum bin.
-    // Groups of one source mostly divide the same intervals alike, so the
-    // tables are shared.
+    // spectral weight (times h / rawTotal), the colour and its share of each
+    // spectrum bin. Groups of one source mostly divide the same intervals
+    // alike, so the tables are shared.
+    struct Piece {
+        int32_t bin = 0;
+        double share = 0;
+    };
     struct Step {
         double lambda = 0;
         double weight = 0;
         Colour colour;
-        int32_t bin = -1;
+        uint32_t firstPiece = 0, pieceCount = 0;  // none: off the histogram
     };
-    std::map<std::tuple<int32_t, double, double, int>, std::vector<Step>> tables;
+    struct Table {
+        std::vector<Step> steps;
+        std::vector<Piece> pieces;
+    };
+    std::map<std::tuple<int32_t, double, double, int>, Table> tables;
 
-    const std::vector<Step>& steps(const Element& source, const SpectrumBins& bins, double l0,
-                                   double l1, int n) {
-        auto [it, fresh] = tables.try_emplace({source.id, l0, l1, n});
-        std::vector<Step>& table = it->second;
-        if (!fresh) return table;
-        const double h = (l1 - l0) / n;
+    // A sub-step stands for the h-wide stretch around its wavelength; put
+    // into the single bin of its centre, steps of 0.2 nm in bins of another
+    // width would paint a flat lamp as a comb. So its power is shared over
+    // the bins that stretch overlaps (clipped to the histogram, the whole
+    // power kept), and only a centre off the histogram loses it, as before.
+    void addPieces(Table& table, Step& st, double h) {
         const double binCount = static_cast<double>(spectrum.size());
-        table.resize(static_cast<size_t>(n));
+        const double scale = binCount / (spectrumMax - spectrumMin);
+        const double centre = (st.lambda - spectrumMin) * scale;
+        st.firstPiece = static_cast<uint32_t>(table.pieces.size());
+        if (!(centre >= 0 && centre < binCount)) return;
+        const double f0 = std::max((st.lambda - h / 2 - spectrumMin) * scale, 0.0);
+        const double f1 = std::min((st.lambda + h / 2 - spectrumMin) * scale, binCount);
+        const double length = f1 - f0;
+        if (!(length > 1e-9)) {
+            table.pieces.push_back({static_cast<int32_t>(centre), 1.0});
+        } else {
+            const int32_t last = std::min(static_cast<int32_t>(std::ceil(f1)) - 1,
+                                          static_cast<int32_t>(binCount) - 1);
+            for (int32_t b = static_cast<int32_t>(f0); b <= last; ++b) {
+                const double overlap = std::min(b + 1.0, f1) - std::max(static_cast<double>(b), f0);
+                if (overlap > 0) table.pieces.push_back({b, overlap / length});
+            }
+        }
+        st.pieceCount = static_cast<uint32_t>(table.pieces.size()) - st.firstPiece;
+    }
+
+    const Table& table(const Element& source, const SpectrumBins& bins, double l0, double l1,
+                       int n) {
+        auto [it, fresh] = tables.try_emplace({source.id, l0, l1, n});
+        Table& t = it->second;
+        if (!fresh) return t;
+        const double h = (l1 - l0) / n;
+        t.steps.resize(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) {
-            Step& st = table[static_cast<size_t>(i)];
+            Step& st = t.steps[static_cast<size_t>(i)];
             st.lambda = l0 + (i + 0.5) * h;
             st.weight = spectralWeight(source, st.lambda) * h / bins.rawTotal;
             const Rgb c = wavelengthColor(st.lambda);
             st.colour = {c.r, c.g, c.b};
-            const double f = (st.lambda - spectrumMin) / (spectrumMax - spectrumMin) * binCount;
-            st.bin = f >= 0 && f < binCount ? static_cast<int32_t>(f) : -1;
+            addPieces(t, st, h);
         }
-        return table;
+        return t;
+    }
+
+    void addSpectrum(const Table& t, const Step& st, double power) {
+        for (uint32_t k = 0; k < st.pieceCount; ++k) {
+            const Piece& piece = t.pieces[st.firstPiece + k];
+            spectrum[static_cast<size_t>(piece.bin)] += power * piece.share;
+        }
     }
 
     void reset(int32_t pixels, double sensor, size_t bins, double lo, double hi) {
@@ -151,10 +191,10 @@ struct FillCanvas {
         d[3] += amount * c.b;
     }
 
-    // Same shares as depositPower; the colour and the spectrum bin (-1 for
-    // none) of the wavelength come precomputed. Returns the power that landed
-    // on the sensor.
-    double deposit(double from, double to, const Colour& c, int32_t bin, double power) {
+    // Same shares as depositPower; the colour of the wavelength comes
+    // precomputed and the spectrum is left to the caller. Returns the power
+    // that landed on the sensor.
+    double deposit(double from, double to, const Colour& c, double power) {
         if (!(power > 0)) return 0;
         const double u0 = (std::min(from, to) + size / 2) / w;
         const double u1 = (std::max(from, to) + size / 2) / w;
@@ -193,7 +233,6 @@ struct FillCanvas {
                 landed += density * (b - a - 1);
             }
         }
-        if (bin >= 0) spectrum[static_cast<size_t>(bin)] += landed;
         used = true;
         return landed;
     }
@@ -233,8 +272,7 @@ void spreadBand(FillCanvas& r, double w, const Element& source, const SpectrumBi
     double count = std::ceil(std::max(std::fabs((B.pos - A.pos) * D) * span / (w / 2), span / 0.2));
     if (!(count >= 1)) count = 1;
     if (count > 4000) count = 4000;
-    const std::vector<FillCanvas::Step>& table =
-        r.steps(source, bins, l0, l1, static_cast<int>(count));
+    const FillCanvas::Table& table = r.table(source, bins, l0, l1, static_cast<int>(count));
     auto shareOf = [&](const FillCanvas::Step& st) {
         const double t = (st.lambda - cA) * D;
         double q;
@@ -251,7 +289,7 @@ void spreadBand(FillCanvas& r, double w, const Element& source, const SpectrumBi
         // are painted at once in their mixed colour.
         double total = 0;
         FillCanvas::Colour mix;
-        for (const FillCanvas::Step& st : table) {
+        for (const FillCanvas::Step& st : table.steps) {
             const double p = shareOf(st);
             if (!(p > 0)) continue;
             total += p;
@@ -261,20 +299,21 @@ void spreadBand(FillCanvas& r, double w, const Element& source, const SpectrumBi
         }
         if (!(total > 0)) return;
         mix = {mix.r / total, mix.g / total, mix.b / total};
-        const double landed = r.deposit(A.pos + A.a, A.pos + A.b, mix, -1, total);
+        const double landed = r.deposit(A.pos + A.a, A.pos + A.b, mix, total);
         const double share = landed / total;
-        for (const FillCanvas::Step& st : table) {
+        for (const FillCanvas::Step& st : table.steps) {
             const double p = shareOf(st);
-            if (p > 0 && st.bin >= 0) r.spectrum[static_cast<size_t>(st.bin)] += p * share;
+            if (p > 0) r.addSpectrum(table, st, p * share);
         }
         return;
     }
-    for (const FillCanvas::Step& st : table) {
+    for (const FillCanvas::Step& st : table.steps) {
         const double t = (st.lambda - cA) * D;
         const double x = A.pos + t * (B.pos - A.pos);
         const double f0 = x + (A.a + t * (B.a - A.a));
         const double f1 = x + (A.b + t * (B.b - A.b));
-        r.deposit(f0, f1, st.colour, st.bin, shareOf(st));
+        const double landed = r.deposit(f0, f1, st.colour, shareOf(st));
+        if (landed > 0) r.addSpectrum(table, st, landed);
     }
 }
 

@@ -57,8 +57,7 @@ double spectrumAt(const DetectorReadout& r, double wavelength) {
     return r.spectrum[static_cast<size_t>(f)];
 }
 
-// Mean histogram bin over a stretch: the fill-in paints sub-steps of about
-// 0.2 nm, so single bins of 0.43 nm alternate between two or three of them.
+// Mean histogram bin over a stretch.
 double spectrumMean(const DetectorReadout& r, double from, double to) {
     const double b = (r.spectrumMax - r.spectrumMin) / 600;
     double total = 0;
@@ -105,6 +104,33 @@ TEST(BroadbandReadout, SpectrometerBandIsContinuousWithItsDispersion) {
         EXPECT_NEAR(r.wavelengthAtEnd, atRight, 1e-6);
         EXPECT_LT(std::min(r.wavelengthAtStart, r.wavelengthAtEnd), 420);
         EXPECT_GT(std::max(r.wavelengthAtStart, r.wavelengthAtEnd), 680);
+    }
+}
+
+// A flat lamp must read flat bin by bin. Sub-steps of about 0.2 nm painted
+// whole into bins of 0.43 nm (or 0.033 nm for a narrow band) would leave a
+// comb of two and three steps per bin (or mostly empty bins).
+TEST(BroadbandReadout, FlatLampGivesAFlatHistogramBinByBin) {
+    struct Case {
+        double lo, hi, mmPerNm;
+    } cases[] = {{420, 680, 0.05}, {420, 680, 0}, {500, 515, 0.1}, {500, 515, 0}};
+    for (const Case& c : cases) {
+        Bench bench;
+        bench.elements.push_back(flatSource(c.lo, c.hi));
+        const DetectorReadout r = computeDetectorReadout(
+            detector(20, 400), dispersedRay(bench, c.mmPerNm, {}), bench, true);
+        ASSERT_EQ(r.spectrum.size(), 600u);
+        const double b = (r.spectrumMax - r.spectrumMin) / 600;
+        const double level = b / (c.hi - c.lo);  // the whole power, evenly over the band
+        for (int i = 0; i < 600; ++i) {
+            const double left = r.spectrumMin + i * b, right = left + b;
+            if (left >= c.lo && right <= c.hi) {
+                EXPECT_NEAR(r.spectrum[i], level, 1e-3 * level) << c.lo << " bin " << i;
+            } else if (right <= c.lo || left >= c.hi) {
+                EXPECT_EQ(r.spectrum[i], 0.0f) << c.lo << " bin " << i;
+            }
+        }
+        EXPECT_NEAR(sum(r.spectrum), 1.0, 1e-4);
     }
 }
 
