@@ -79,23 +79,53 @@ void addRun(std::vector<CoherentSpan>& spans, const std::vector<const DetectorHi
     addOuterHalf(spans, *run.back(), *run[run.size() - 2]);
 }
 
+// A span prepared for sampling: irradiance and optical path as polynomials in
+// g = (x - from) / (to - from), so the inner loop evaluates them without
+// divisions.
+struct SpanSampler {
+    double from = 0, to = 0, invLength = 0;
+    double i0 = 0, i1 = 0;                  // irradiance at g = 0 and g = 1
+    double c0 = 0, c1 = 0, c2 = 0, c3 = 0;  // path = c0 + c1 g + c2 g^2 + c3 g^3
+};
+
+SpanSampler samplerOf(const CoherentSpan& s) {
+    SpanSampler z;
+    z.from = s.from;
+    z.to = s.to;
+    const double d = s.to - s.from;
+    const double weights = s.weightFrom + s.weightTo;
+    if (d > 0) {
+        z.invLength = 1 / d;
+        if (weights != 0) {
+            z.i0 = s.weightFrom * 2 * s.power / (d * weights);
+            z.i1 = s.weightTo * 2 * s.power / (d * weights);
+        }
+    }
+    z.c0 = s.pathFrom;
+    if (s.linearPath) {
+        z.c1 = s.pathTo - s.pathFrom;
+    } else {
+        z.c1 = d * s.slopeFrom;
+        z.c2 = 3 * (s.pathTo - s.pathFrom) - d * (2 * s.slopeFrom + s.slopeTo);
+        z.c3 = 2 * (s.pathFrom - s.pathTo) + d * (s.slopeFrom + s.slopeTo);
+    }
+    return z;
+}
+
+double irradianceAt(const SpanSampler& z, double g) { return z.i0 + g * (z.i1 - z.i0); }
+
+double pathAt(const SpanSampler& z, double g) { return z.c0 + g * (z.c1 + g * (z.c2 + g * z.c3)); }
+
 }  // namespace
 
 double spanIrradiance(const CoherentSpan& s, double x) {
-    const double length = s.to - s.from;
-    const double weights = s.weightFrom + s.weightTo;
-    if (!(length > 0) || weights == 0) return 0;
-    const double g = (x - s.from) / length;
-    return (s.weightFrom * (1 - g) + s.weightTo * g) * 2 * s.power / (length * weights);
+    const SpanSampler z = samplerOf(s);
+    return irradianceAt(z, (x - z.from) * z.invLength);
 }
 
 double spanPath(const CoherentSpan& s, double x) {
-    const double d = s.to - s.from;
-    const double g = d > 0 ? (x - s.from) / d : 0.0;
-    if (s.linearPath) return s.pathFrom + g * (s.pathTo - s.pathFrom);
-    const double g2 = g * g, g3 = g2 * g;
-    return (2 * g3 - 3 * g2 + 1) * s.pathFrom + (g3 - 2 * g2 + g) * d * s.slopeFrom +
-           (3 * g2 - 2 * g3) * s.pathTo + (g3 - g2) * d * s.slopeTo;
+    const SpanSampler z = samplerOf(s);
+    return pathAt(z, (x - z.from) * z.invLength);
 }
 
 std::map<BeamSetKey, BeamSet> buildBeamSets(const std::vector<DetectorHit>& hits,
@@ -155,43 +185,6 @@ int32_t samplesPerPixel(const BeamSet& set, int32_t N, double w) {
     if (!(need <= cap)) need = cap;
     return std::max<int32_t>(static_cast<int32_t>(need), 8);
 }
-
-namespace {
-
-// A span prepared for sampling: irradiance and optical path as polynomials in
-// g = (x - from) / (to - from), the same values as spanIrradiance and
-// spanPath.
-struct SpanSampler {
-    double from = 0, to = 0, invLength = 0;
-    double i0 = 0, i1 = 0;                  // irradiance at g = 0 and g = 1
-    double c0 = 0, c1 = 0, c2 = 0, c3 = 0;  // path = c0 + c1 g + c2 g^2 + c3 g^3
-};
-
-SpanSampler samplerOf(const CoherentSpan& s) {
-    SpanSampler z;
-    z.from = s.from;
-    z.to = s.to;
-    const double d = s.to - s.from;
-    const double weights = s.weightFrom + s.weightTo;
-    if (d > 0) {
-        z.invLength = 1 / d;
-        if (weights != 0) {
-            z.i0 = s.weightFrom * 2 * s.power / (d * weights);
-            z.i1 = s.weightTo * 2 * s.power / (d * weights);
-        }
-    }
-    z.c0 = s.pathFrom;
-    if (s.linearPath) {
-        z.c1 = s.pathTo - s.pathFrom;
-    } else {
-        z.c1 = d * s.slopeFrom;
-        z.c2 = 3 * (s.pathTo - s.pathFrom) - d * (2 * s.slopeFrom + s.slopeTo);
-        z.c3 = 2 * (s.pathFrom - s.pathTo) + d * (s.slopeFrom + s.slopeTo);
-    }
-    return z;
-}
-
-}  // namespace
 
 CoherentSum sumCoherent(DetectorReadout& readout, const std::vector<DetectorHit>& hits,
                         const Bench& bench, int32_t N, double w, double size) {
@@ -267,9 +260,9 @@ CoherentSum sumCoherent(DetectorReadout& readout, const std::vector<DetectorHit>
                     const SpanSampler& z = *listedSamplers[p];
                     if (!(z.from <= x && x < z.to)) continue;
                     const double g = (x - z.from) * z.invLength;
-                    const double I = std::max(z.i0 + g * (z.i1 - z.i0), 0.0);
+                    const double I = std::max(irradianceAt(z, g), 0.0);
                     incoherent += I;
-                    at.push_back({std::sqrt(I), z.c0 + g * (z.c1 + g * (z.c2 + g * z.c3)), p});
+                    at.push_back({std::sqrt(I), pathAt(z, g), p});
                 }
                 double cross = 0;
                 for (size_t p = 0; p < at.size(); ++p) {

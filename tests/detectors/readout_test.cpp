@@ -174,6 +174,17 @@ TEST(DetectorReadout, FootprintReachesHalfWayToNeighboursOnEitherSide) {
     for (int i = 0; i < 8; ++i) EXPECT_NEAR(r.profile[i], expected[i], 1e-6) << i;
 }
 
+TEST(DetectorReadout, CoincidentFanRaysPutTheirWholePowerInOnePixel) {
+    Bench bench;
+    bench.elements.push_back(laser(1));
+    // Neighbours on the same spot: zero-width footprints, no share by length.
+    const DetectorReadout r = computeDetectorReadout(
+        detector(8, 8), {hit(0.5, 1, 532, 1, 0), hit(0.5, 1, 532, 1, 1)}, bench, false);
+    const float expected[8] = {0, 0, 0, 0.5f, 1, 0.5f, 0, 0};
+    for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(r.profile[i], expected[i]) << i;
+    EXPECT_DOUBLE_EQ(r.fwhm, 3.0);
+}
+
 TEST(DetectorReadout, SpectrumRangeRule) {
     Bench bench;
     bench.elements.push_back(laser(1));
