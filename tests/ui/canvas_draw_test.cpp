@@ -8,6 +8,8 @@
 #include "examples/examples.h"
 #include "optics/trace.h"
 #include "ui/bench_canvas.h"
+#include "ui/colours.h"
+#include "ui/element_symbols.h"
 
 namespace {
 
@@ -110,6 +112,64 @@ TEST_F(CanvasFrame, HolesAndHoleLinesFollowTheZoomThresholds) {
     // Between 5 and 14 px per inch the holes stay but the lines go: with the
     // holes off, 9 px per inch draws fewer vertices than 15 px per inch.
     EXPECT_LT(vertices(9 / 25.4, false), vertices(15 / 25.4, false));
+}
+
+// Vertices of the draw list in exactly this colour.
+int verticesOfColour(const ImDrawList* dl, ImU32 colour) {
+    int n = 0;
+    for (const ImDrawVert& v : dl->VtxBuffer) n += v.col == colour;
+    return n;
+}
+
+TEST_F(CanvasFrame, RayAlphaFollowsBrightnessAndFaintRaysAreSkipped) {
+    app_.showLabels = false;
+    app_.bench.elements.clear();
+    const struct {
+        float brightness, rayBrightness;
+        int alpha;  // 0: not drawn
+    } cases[] = {
+        {0, 0.5f, 13},     // (0 x 0.9 + 0.1) x 0.5
+        {1, 0.5f, 128},    // full brightness at half strength
+        {0.25f, 1, 140},   // (0.5 x 0.9 + 0.1)
+        {1, 3, 255},       // capped at 1
+        {0, 0.15f, 0},     // 0.015 < 0.02
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.brightness);
+        SCOPED_TRACE(c.rayBrightness);
+        app_.traceResult.segments = {RaySegment{100, 100, 400, 300, 550, c.brightness}};
+        app_.rayBrightness = c.rayBrightness;
+        const ImU32 rgb = wavelengthColour32(550, 0);
+        const ImDrawList* dl = frame(ImVec2(1100, 850));
+        int lit = 0;  // a ray's vertices: its colour at any alpha but the fringe's 0
+        for (const ImDrawVert& v : dl->VtxBuffer)
+            lit += (v.col & ~IM_COL32_A_MASK) == rgb && (v.col >> IM_COL32_A_SHIFT) != 0;
+        if (c.alpha == 0) {
+            EXPECT_EQ(lit, 0);
+        } else {
+            EXPECT_GT(verticesOfColour(dl, rgb | (ImU32(c.alpha) << IM_COL32_A_SHIFT)), 0);
+        }
+    }
+}
+
+TEST_F(CanvasFrame, ALockedSelectionHasItsOutlineButNoHandles) {
+    app_.showRays = false;
+    ASSERT_FALSE(app_.bench.elements.empty());
+    Element& e = app_.bench.elements.front();
+    app_.selectedId = e.id;
+    auto count = [&](bool locked) {
+        e.locked = locked;
+        const ImDrawList* dl = frame(ImVec2(1100, 850));
+        // The outline and the handles' rims are accent; their dots are the
+        // canvas background colour (beside the canvas fill's own corners).
+        return std::pair{verticesOfColour(dl, colours::accent), verticesOfColour(dl, colours::canvasBackground)};
+    };
+    const auto [accentOpen, dotsOpen] = count(false);
+    const auto [accentLocked, dotsLocked] = count(true);
+    EXPECT_GT(accentLocked, 0);
+    EXPECT_LT(accentLocked, accentOpen);
+    EXPECT_LT(dotsLocked, dotsOpen);
+    EXPECT_GE(dotsOpen - dotsLocked, 4 * 10);  // four dots of ten segments at least
 }
 
 }  // namespace
