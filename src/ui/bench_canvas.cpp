@@ -151,22 +151,19 @@ void drawBoard(ImDrawList* dl, const AppState& app, ImFont* font, float fontSize
 
     // Scales: ticks on whole inches in both units.
     const int32_t k = scaleStepInches(P, app.uiScale);
-    char text[32];
     for (int64_t n = 0; n <= W; n += k) {
         const float sx = worldToScreen(v, double(n) * kMmPerInch, 0).x;
         dl->AddLine(ImVec2(sx, br.y), ImVec2(sx, br.y + 5), colours::boardEdge, 1.0f);
-        if (app.inchUnits) std::snprintf(text, sizeof text, "%d", int(n));
-        else std::snprintf(text, sizeof text, "%.0f", double(n) * kMmPerInch);
-        const ImVec2 size = font->CalcTextSizeA(fontSize, FLT_MAX, 0, text);
-        dl->AddText(font, fontSize, ImVec2(sx - size.x / 2, br.y + 7), colours::scaleText, text);
+        const std::string text = scaleNumberText(n, app.inchUnits);
+        const ImVec2 size = font->CalcTextSizeA(fontSize, FLT_MAX, 0, text.c_str());
+        dl->AddText(font, fontSize, ImVec2(sx - size.x / 2, br.y + 7), colours::scaleText, text.c_str());
     }
     for (int64_t n = 0; n <= D; n += k) {
         const float sy = worldToScreen(v, 0, double(n) * kMmPerInch).y;
         dl->AddLine(ImVec2(tl.x - 5, sy), ImVec2(tl.x, sy), colours::boardEdge, 1.0f);
-        if (app.inchUnits) std::snprintf(text, sizeof text, "%d", int(n));
-        else std::snprintf(text, sizeof text, "%.0f", double(n) * kMmPerInch);
-        const ImVec2 size = font->CalcTextSizeA(fontSize, FLT_MAX, 0, text);
-        dl->AddText(font, fontSize, ImVec2(tl.x - 8 - size.x, sy - size.y / 2), colours::scaleText, text);
+        const std::string text = scaleNumberText(n, app.inchUnits);
+        const ImVec2 size = font->CalcTextSizeA(fontSize, FLT_MAX, 0, text.c_str());
+        dl->AddText(font, fontSize, ImVec2(tl.x - 8 - size.x, sy - size.y / 2), colours::scaleText, text.c_str());
     }
 
     char caption[128];
@@ -305,6 +302,13 @@ int32_t scaleStepInches(double pixelsPerInch, float uiScale) {
     // Bounded: at the least zoom a step of a few dozen inches is enough.
     while (double(k) * pixelsPerInch < need && k < (int64_t(1) << 30)) k = (k == 1) ? 2 : (k == 2) ? 6 : k * 2;
     return int32_t(k);
+}
+
+std::string scaleNumberText(int64_t inches, bool inchUnits) {
+    char buf[32];
+    if (inchUnits) std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(inches));
+    else std::snprintf(buf, sizeof buf, "%.0f", double(inches) * kMmPerInch);
+    return buf;
 }
 
 std::string zoomPercentText(double pixelsPerMm) {

@@ -33,6 +33,10 @@ bool toolButton(const char* label, bool active, const char* tooltip);
 // pixel length reaches 34 x uiScale.
 int32_t scaleStepInches(double pixelsPerInch, float uiScale);
 
+// A scale number at a tick n inches from the origin: n in inches, else the
+// whole millimetres (ticks stay on whole inches in both units).
+std::string scaleNumberText(int64_t inches, bool inchUnits);
+
 // The toolbar's zoom text: 100 % is 96 pixels per inch.
 std::string zoomPercentText(double pixelsPerMm);
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 
 #include "app/app_state.h"
 #include "model/normalize.h"
@@ -74,6 +75,16 @@ TEST(BenchView, ZoomTextShowsNinetySixPixelsPerInchAsFullSize) {
     EXPECT_EQ(zoomPercentText(96 / 25.4), "100%");
     EXPECT_EQ(zoomPercentText(200), "5292%");
     EXPECT_EQ(zoomPercentText(0.05), "1%");
+}
+
+TEST(BenchView, ScaleNumbersInInchesOrWholeMillimetres) {
+    const char* inches[] = {"0", "1", "2", "3", "24"};
+    const char* mm[] = {"0", "25", "51", "76", "610"};
+    const int64_t at[] = {0, 1, 2, 3, 24};
+    for (size_t i = 0; i < std::size(at); ++i) {
+        EXPECT_EQ(scaleNumberText(at[i], true), inches[i]);
+        EXPECT_EQ(scaleNumberText(at[i], false), mm[i]);
+    }
 }
 
 TEST(BenchView, ScaleStepIsOneTwoSixThenDoubling) {
