@@ -85,8 +85,8 @@ void toolbar(AppState& app) {
 
     separator();
     if (plainButton("Fit", "Fit the breadboard in view (F)")) app.fitRequested = true;
-    if (plainButton("-", "Zoom out")) app.view.pixelsPerMm = std::max(app.view.pixelsPerMm / 1.25, kMinPixelsPerMm);
-    if (plainButton("+", "Zoom in")) app.view.pixelsPerMm = std::min(app.view.pixelsPerMm * 1.25, kMaxPixelsPerMm);
+    if (plainButton("-", "Zoom out")) app.view.pixelsPerMm = zoomButtonStep(app.view.pixelsPerMm, false);
+    if (plainButton("+", "Zoom in")) app.view.pixelsPerMm = zoomButtonStep(app.view.pixelsPerMm, true);
     ImGui::TextUnformatted(zoomPercentText(app.view.pixelsPerMm).c_str());
     ImGui::SameLine();
 
@@ -294,6 +294,10 @@ bool toolButton(const char* label, bool active, const char* tooltip) {
     delayedTooltip(tooltip);
     ImGui::SameLine();
     return clicked;
+}
+
+double zoomButtonStep(double pixelsPerMm, bool zoomIn) {
+    return zoomIn ? std::min(pixelsPerMm * 1.25, kMaxPixelsPerMm) : std::max(pixelsPerMm / 1.25, kMinPixelsPerMm);
 }
 
 int32_t scaleStepInches(double pixelsPerInch, float uiScale) {

@@ -29,6 +29,10 @@ std::array<ScreenPoint, 4> selectionBox(const BenchView& view, const Element& el
 // tooltip; the next item follows on the same line. True on click.
 bool toolButton(const char* label, bool active, const char* tooltip);
 
+// The zoom after the toolbar's "+" (zoomIn) or "-": a factor of 1.25,
+// stopping at the zoom limits.
+double zoomButtonStep(double pixelsPerMm, bool zoomIn);
+
 // Inches between scale numbers: the first of 1, 2, 6, 12, 24, ... whose
 // pixel length reaches 34 x uiScale.
 int32_t scaleStepInches(double pixelsPerInch, float uiScale);

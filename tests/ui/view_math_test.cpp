@@ -77,6 +77,16 @@ TEST(BenchView, ZoomTextShowsNinetySixPixelsPerInchAsFullSize) {
     EXPECT_EQ(zoomPercentText(0.05), "1%");
 }
 
+TEST(BenchView, ZoomButtonsStepByAQuarterAndStopAtTheLimits) {
+    const struct {
+        double from;
+        bool zoomIn;
+        double to;
+    } cases[] = {{1.5, true, 1.875}, {1.5, false, 1.2}, {180, true, 200}, {200, true, 200},
+                 {0.06, false, 0.05}, {0.05, false, 0.05}};
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(zoomButtonStep(c.from, c.zoomIn), c.to) << c.from;
+}
+
 TEST(BenchView, ScaleNumbersInInchesOrWholeMillimetres) {
     const char* inches[] = {"0", "1", "2", "3", "24"};
     const char* mm[] = {"0", "25", "51", "76", "610"};
