@@ -230,6 +230,99 @@ TEST(ElementSymbols, SelectedLensShowsNodalAndFocalMarkers) {
     EXPECT_EQ(build(lens, SymbolIcon | SymbolSelected).prims.size(), 2u);
 }
 
+TEST(ElementSymbols, FaceLinesHaveTheirTypesColourAndWidth) {
+    auto with = [](int32_t type, auto&& set) {
+        Element e = makeElement(type);
+        set(e);
+        normalizeElement(e);
+        return e;
+    };
+    const struct {
+        const char* name;
+        Element element;
+        double pixelsPerMm;
+        int32_t style;
+        ImU32 colour;
+        float width;
+    } cases[] = {
+        {"diffuse source", with(Source, [](Element& e) { e.srcKind = 1; e.specKind = 2; }), 2, 0,
+         colours::broadbandSource, 3},
+        {"laser", with(Source, [](Element& e) { e.srcKind = 2; e.specKind = 4; }), 2, 0, colours::tungstenSource, 3.5f},
+        {"collimated, icon", with(Source, [](Element& e) { e.srcKind = 3; e.specKind = 5; }), 2, SymbolIcon,
+         colours::deuteriumSource, 2.6f},
+        {"grating", makeElement(Grating), 2, 0, colours::gratingFace, 2},
+        {"plate splitter, 3 px/mm", makeElement(BeamSplitter), 3, 0, colours::splitterFace, 3},
+        {"polarizing cube, 0.5 px/mm", with(BeamSplitter, [](Element& e) { e.cube = e.polarizing = true; }), 0.5, 0,
+         colours::splitterFacePolarizing, 2},
+        {"detector", makeElement(Detector), 2, 0, colours::detectorFace, 3},
+        {"detector, icon", makeElement(Detector), 2, SymbolIcon, colours::detectorFace, 2.6f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BenchView v = kView;
+        v.pixelsPerMm = c.pixelsPerMm;
+        const SymbolGeometry g = build(c.element, c.style, v);
+        ASSERT_FALSE(g.prims.empty());
+        const SymbolPrim& face = g.prims.back();
+        EXPECT_EQ(face.colour, c.colour);
+        EXPECT_FLOAT_EQ(face.width, c.width);
+        // Along the plane u = 0 from -h to +h.
+        const Local a = toLocal(g.points[size_t(face.first)]);
+        const Local b = toLocal(g.points[size_t(face.first + 1)]);
+        const double h = c.element.size / 2;
+        EXPECT_NEAR(a.u * v.pixelsPerMm, 0, 1e-3);
+        EXPECT_NEAR(b.u * v.pixelsPerMm, 0, 1e-3);
+        EXPECT_NEAR(std::fabs(a.v - b.v) * 2 / v.pixelsPerMm, 2 * h, 1e-3);
+    }
+}
+
+TEST(ElementSymbols, AxisBadgeShowsTheAxisOnScreenWhateverTheRotation) {
+    const struct {
+        int32_t type;
+        double size, angle, axisDeg;
+        int32_t style;
+        float radius;
+    } cases[] = {
+        {Polarizer, 25, 30, 90, 0, 11},     // 12.5 x 2 x 0.45 = 11.25, capped
+        {Polarizer, 5, 0, 0, 0, 5},         // 2.25 raised to 5
+        {WavePlate, 20, -60, 45, 0, 9},     // 10 x 2 x 0.45
+        {WavePlate, 25, 90, 30, SymbolIcon, 6.5f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        SCOPED_TRACE(c.size);
+        Element e = makeElement(c.type);
+        e.size = c.size;
+        e.angle = c.angle;
+        e.axisDeg = c.axisDeg;
+        normalizeElement(e);
+        const SymbolGeometry g = build(e, c.style);
+        const bool pol = c.type == Polarizer;
+        const ImU32 edge = pol ? colours::polarizerEdge : colours::wavePlateEdge;
+        std::vector<SymbolPrim> discs, axes, ticks;
+        for (const SymbolPrim& p : g.prims) {
+            if (p.kind == SymbolPrimKind::Disc && p.colour == colours::badge) discs.push_back(p);
+            if (p.kind == SymbolPrimKind::Polyline && p.width == 1.6f) axes.push_back(p);
+            if (p.kind == SymbolPrimKind::Polyline && p.width == 1.3f) ticks.push_back(p);
+        }
+        ASSERT_EQ(discs.size(), 1u);
+        EXPECT_FLOAT_EQ(discs[0].radius, c.radius);
+        ASSERT_EQ(axes.size(), 1u);
+        EXPECT_EQ(axes[0].colour, pol ? colours::accent : edge);
+        const ImVec2 a = g.points[size_t(axes[0].first)], b = g.points[size_t(axes[0].first + 1)];
+        const double th = c.axisDeg * 3.14159265358979 / 180;
+        // Screen y grows downwards: +axisDeg turns counter-clockwise on screen.
+        EXPECT_NEAR(b.x - a.x, 2 * 0.8 * c.radius * std::cos(th), 1e-3);
+        EXPECT_NEAR(b.y - a.y, -2 * 0.8 * c.radius * std::sin(th), 1e-3);
+        ASSERT_EQ(ticks.size(), pol ? 0u : 2u);
+        for (const SymbolPrim& t : ticks) {
+            const ImVec2 p = g.points[size_t(t.first)], q = g.points[size_t(t.first + 1)];
+            EXPECT_NEAR((q.x - p.x) * (b.x - a.x) + (q.y - p.y) * (b.y - a.y), 0, 1e-3);  // across the axis
+            EXPECT_NEAR(std::hypot(q.x - p.x, q.y - p.y), 2 * 0.35 * 0.8 * c.radius, 1e-3);
+        }
+    }
+}
+
 TEST(ElementSymbols, DichroicColourIsClampedToTheVisible) {
     const struct {
         std::vector<std::pair<double, double>> bands;
