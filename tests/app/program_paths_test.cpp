@@ -103,6 +103,16 @@ TEST(ProgramPaths, SettingsFolderIsCreatedWhereTheEnvironmentSays) {
         EnvOverride xdg("XDG_CONFIG_HOME", nullptr);
         EnvOverride home("HOME", (t.root / "home").c_str());
         EXPECT_EQ(findSettingsFile("/prog"), (t.root / "home/.config/Lumestack/lumestack_layout.ini").string());
+        // A relative XDG_CONFIG_HOME is invalid and ignored.
+        EnvOverride relative("XDG_CONFIG_HOME", "relative/config");
+        EXPECT_EQ(findSettingsFile("/prog"), (t.root / "home/.config/Lumestack/lumestack_layout.ini").string());
+    }
+    {
+        // With no variable at all the settings sit beside the program.
+        EnvOverride appData("APPDATA", nullptr);
+        EnvOverride xdg("XDG_CONFIG_HOME", nullptr);
+        EnvOverride home("HOME", nullptr);
+        EXPECT_EQ(findSettingsFile("/prog"), "/prog/lumestack_layout.ini");
     }
     {
         // A settings folder that cannot be created falls back to the program folder.
