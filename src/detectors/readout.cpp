@@ -133,12 +133,12 @@ struct FillCanvas {
         const double f0 = std::max((st.lambda - h / 2 - spectrumMin) * scale, 0.0);
         const double f1 = std::min((st.lambda + h / 2 - spectrumMin) * scale, binCount);
         const double length = f1 - f0;
-        if (!(length > 1e-9)) {
+        const int32_t first = static_cast<int32_t>(f0);
+        const int32_t last = std::min(static_cast<int32_t>(f1), static_cast<int32_t>(binCount) - 1);
+        if (!(length > 1e-9) || first >= last) {
             table.pieces.push_back({static_cast<int32_t>(centre), 1.0});
         } else {
-            const int32_t last = std::min(static_cast<int32_t>(std::ceil(f1)) - 1,
-                                          static_cast<int32_t>(binCount) - 1);
-            for (int32_t b = static_cast<int32_t>(f0); b <= last; ++b) {
+            for (int32_t b = first; b <= last; ++b) {
                 const double overlap = std::min(b + 1.0, f1) - std::max(static_cast<double>(b), f0);
                 if (overlap > 0) table.pieces.push_back({b, overlap / length});
             }
