@@ -14,8 +14,9 @@
 namespace fs = std::filesystem;
 
 bool pathExists(const std::string& path) {
+    // Any entry counts, a dangling link included.
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
+    return ::lstat(path.c_str(), &st) == 0;
 }
 
 std::string joinPath(const std::string& folder, const std::string& name) {

@@ -77,6 +77,15 @@ TEST(ProgramPaths, AssetSearchTakesTheFirstCandidateWithALogo) {
     EXPECT_EQ(fonts, (program / "assets").string());
 }
 
+TEST(ProgramPaths, AnyEntryNamedLogoCountsEvenADanglingLink) {
+    TempFolder t;
+    fs::create_directories(t.root / "bin/assets");
+    fs::create_symlink(t.root / "nowhere", t.root / "bin/assets/logo.rgba");
+    std::string assets = "default-assets", fonts = "default-fonts";
+    findAssetFolders((t.root / "bin").string(), assets, fonts);
+    EXPECT_EQ(assets, (t.root / "bin/assets").string());
+}
+
 TEST(ProgramPaths, AssetSearchWithoutALogoKeepsTheDefaults) {
     TempFolder t;
     t.touch("bin/assets/Roboto-Medium.ttf");
