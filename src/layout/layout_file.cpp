@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +35,10 @@ constexpr size_t kMaxBands = 12;
 constexpr size_t kMaxNameBytes = 1024;
 // Whole-file limit for loadLayoutFile (a full-size bench is a few MB).
 constexpr long long kMaxFileBytes = 256ll * 1024 * 1024;
+// Relative move of a read value by normalization below which the value as
+// read is kept (keepReadValues): enough for the edge thickness of a 500 mm
+// lens recomputed from rounded radii, far below any typed difference.
+constexpr double kSavedSlack = 1e-6;
 
 enum class Kind { Int, Bool, Double, Name, Lines, Eff, Bands };
 
@@ -270,6 +275,22 @@ double tenDigits(double v) {
     return std::strtod(buf, nullptr);
 }
 
+// A saved bench must read back to the text it was saved as (undo compares
+// the two). Normalizing the read values can move one across a printing
+// step although the bench it was written from was in range: a radius floor
+// computed from the rounded size, an edge thickness from rounded radii.
+// Where the move is that small, keep the value as read.
+void keepReadValues(Element& e, const Element& read) {
+    for (size_t k = 0; k < kKeyCount; k++) {
+        if (kKeys[k].kind != Kind::Double) continue;
+        double& field = e.*kKeys[k].d;
+        const double saved = read.*kKeys[k].d;
+        if (field == saved || !std::isfinite(saved)) continue;
+        if (std::fabs(field - saved) > kSavedSlack * std::max(1.0, std::fabs(saved))) continue;
+        if (tenDigits(field) != tenDigits(saved)) field = saved;
+    }
+}
+
 // Normalization is not always stable under the ten digits the writer keeps
 // (a lens thickened to a 0.5 mm edge, an efficiency divided by its sum, a
 // radius floor that depends on the size): reading the saved text can nudge a
@@ -289,7 +310,9 @@ void settleForRoundTrip(Element& e) {
             b.first = tenDigits(b.first);
             b.second = tenDigits(b.second);
         }
+        const Element rounded = q;
         normalizeElement(q);
+        keepReadValues(q, rounded);
         after.clear();
         appendFields(after, q, 1);
         if (after == before) return;
@@ -389,6 +412,7 @@ bool readLayout(const std::string& text, Bench& bench, std::string* error) {
             names.taken.insert(e.name);
             const int32_t nextBefore = fresh.nextId;
             Element& added = addElement(fresh, e);
+            keepReadValues(added, e);
             settleForRoundTrip(added);
             if (stored > 0 && named && !ids.count(stored)) {
                 added.id = stored;

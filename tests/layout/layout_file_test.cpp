@@ -150,6 +150,34 @@ TEST(LayoutRoundTrip, ReadBenchIsStableUnderRewrite) {
     }
 }
 
+// Undo reads back texts written from benches that were edited, not read:
+// lenses rescaled to a focal length carry full-precision radii and an edge
+// thickened to 0.5 mm, which normalization recomputes from rounded values.
+TEST(LayoutRoundTrip, EditedBenchReadsBackToItsOwnText) {
+    const struct {
+        int32_t shape;
+        double size, r1, r2, thickness;
+    } cases[] = {
+        {4, 30.289999999999999, 15.447900000000001, 19.779521276160548, 5.8466311209140578},
+        {0, 24.510000000000002, 33.092622461837642, 33.092622461837642, 5.2056015804768387},
+        {4, 42.149999999999999, 30.165329063551741, 67.871990392991407, 5.7281997389845465},
+        {4, 38.420000000000002, 19.594200000000001, 27.777554986837284, 8.5195915773125623},
+    };
+    for (const auto& c : cases) {
+        Bench b;
+        Element e = createElement(9);
+        e.name = std::string("L");
+        e.lShape = c.shape;
+        e.size = c.size;
+        e.r1 = c.r1;
+        e.r2 = c.r2;
+        e.thickness = c.thickness;
+        addElement(b, e);
+        const std::string t = writeLayout(b);
+        EXPECT_EQ(reread(t), t) << c.thickness;
+    }
+}
+
 TEST(LayoutReader, MagicWordOfTheFirstLine) {
     const struct {
         std::string first;
