@@ -52,6 +52,10 @@ struct Element {
     int32_t rays = 21;
     double spreadDeg = 20;
     double divergence_mrad = 1;
+    int32_t polKind = 0;  // 0 unpolarized, 1 linear, 2 right circular, 3 left circular
+    double polAngle = 0;
+    bool coherent = false;
+    double coherenceLen = 300;
 
     // Mirror.
     int32_t mShape = 0;  // 0 flat, 1 spherical, 2 parabolic, 3 hyperbolic, 4 custom conic
@@ -101,12 +105,6 @@ struct Element {
 
     // Aperture.
     double opening = 1.0;
-
-    // Source polarization and coherence.
-    int32_t polKind = 0;  // 0 unpolarized, 1 linear, 2 right circular, 3 left circular
-    double polAngle = 0;
-    bool coherent = false;
-    double coherenceLen = 300;
 
     // Polarizer and wave plate.
     double axisDeg = 0;

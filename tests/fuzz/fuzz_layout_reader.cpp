@@ -1,11 +1,12 @@
 // libFuzzer target: any bytes given to the layout reader must either fail
-// cleanly or give a bench that rewrites to the same text and has only
-// finite numbers.
+// cleanly or give a bench that rewrites to the same text, has only finite
+// numbers and unique ids below nextId.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unordered_set>
 
 #include "layout/layout_file.h"
 #include "model/element.h"
@@ -46,9 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (error.empty()) fail("failure without a message");
         return 0;
     }
+    std::unordered_set<int32_t> ids;
     for (const Element& e : bench.elements) {
         if (!allFinite(e)) fail("non-finite field after reading");
         if (e.id <= 0) fail("non-positive id");
+        if (!ids.insert(e.id).second) fail("two elements share an id");
+        // nextId saturates at INT32_MAX, where that id itself may be in use.
+        if (e.id >= bench.nextId && bench.nextId != INT32_MAX) fail("nextId not above every id");
     }
     if (bench.boardWidth < 2 || bench.boardWidth > 120 || bench.boardDepth < 2 || bench.boardDepth > 120)
         fail("board out of range");

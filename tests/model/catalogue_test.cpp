@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 
 #include "model/catalogue.h"
@@ -9,31 +8,24 @@
 TEST(Catalogue, EntriesLabelsAndGroups) {
     const auto& cat = elementCatalogue();
     ASSERT_EQ(cat.size(), 25u);
+    const char* const labels[25] = {
+        "Point",       "Diffuse area",   "Laser",          "Collimated",      "Flat",
+        "Concave",     "Convex",         "Parabolic",      "Hyperbolic",      "Biconvex",
+        "Biconcave",   "Plano-convex",   "Plano-concave",  "Meniscus",        "Grating (T)",
+        "Grating (R)", "Beam splitter",  "Dichroic",       "Detector",        "Aperture / slit",
+        "Beam block",  "Polarizer",      "\xCE\xBB/4 plate", "\xCE\xBB/2 plate", "PBS cube"};
+    // Six consecutive groups, so the palette shows six headings.
     const struct {
-        int index;
-        const char* label;
+        int first;
         const char* group;
-    } cases[] = {
-        {0, "Point", "Light sources"},          {3, "Collimated", "Light sources"},
-        {8, "Hyperbolic", "Mirrors"},           {13, "Meniscus", "Lenses"},
-        {14, "Grating (T)", "Gratings & splitters"}, {17, "Dichroic", "Gratings & splitters"},
-        {19, "Aperture / slit", "Detection & stops"}, {22, "\xCE\xBB/4 plate", "Polarization"},
-        {24, "PBS cube", "Polarization"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_STREQ(cat[c.index].label, c.label);
-        EXPECT_STREQ(cat[c.index].group, c.group);
-    }
-    // Each group is one consecutive run, so the palette shows six headings.
-    std::set<std::string> seen;
-    std::string last;
-    for (const auto& e : cat) {
-        if (e.group != last) {
-            EXPECT_TRUE(seen.insert(e.group).second) << e.group;
-            last = e.group;
+    } groups[] = {{0, "Light sources"},         {4, "Mirrors"},           {9, "Lenses"},
+                  {14, "Gratings & splitters"}, {18, "Detection & stops"}, {21, "Polarization"},
+                  {25, ""}};
+    for (int g = 0; g + 1 < 7; g++)
+        for (int i = groups[g].first; i < groups[g + 1].first; i++) {
+            EXPECT_STREQ(cat[i].label, labels[i]) << i;
+            EXPECT_STREQ(cat[i].group, groups[g].group) << i;
         }
-    }
-    EXPECT_EQ(seen.size(), 6u);
 }
 
 TEST(Catalogue, EveryKindDescribesItself) {
