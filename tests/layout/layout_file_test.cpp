@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -100,6 +101,22 @@ TEST(LayoutWriter, NumbersListsAndNames) {
     for (const char* line : {"\nname=two  lines\n", "\nx=1e-05\n", "\nroc=1.23456789e+11\n", "\nangle=-33.33333333\n",
                              "\nlines=486.1 656.3\n", "\nbands=\n", "\nlines=\n"})
         EXPECT_NE(t.find(line), std::string::npos) << line;
+}
+
+// The writer's numbers are exactly printf's "%.10g", also at the turns
+// between fixed and exponent form, at signed zero and for subnormals.
+TEST(LayoutWriter, NumbersMatchPrintfTenDigits) {
+    const double values[] = {1e-05, 1e+16,     0.1,       123456789012.0, -0.0,      2.5e-310, 5e-324,
+                             1.7976931348623157e308, 9999999999.5, 0.00009999999999995, 1e-4, -33.33333333333333};
+    for (double v : values) {
+        Bench b;
+        Element e = createElement(0);
+        e.roc = v;  // a mirror field: a source leaves it unclamped
+        addElement(b, e);
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "\nroc=%.10g\n", v);
+        EXPECT_NE(writeLayout(b).find(expected), std::string::npos) << expected;
+    }
 }
 
 TEST(LayoutRoundTrip, CatalogueBenchReadsBackIdentically) {
