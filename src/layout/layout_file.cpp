@@ -35,10 +35,12 @@ constexpr size_t kMaxBands = 12;
 constexpr size_t kMaxNameBytes = 1024;
 // Whole-file limit for loadLayoutFile (a full-size bench is a few MB).
 constexpr long long kMaxFileBytes = 256ll * 1024 * 1024;
-// Relative move of a read value by normalization below which the value as
-// read is kept (keepReadValues): enough for the edge thickness of a 500 mm
-// lens recomputed from rounded radii, far below any typed difference.
-constexpr double kSavedSlack = 1e-6;
+// How far normalization may move a read value before the value as read
+// gives way (keepReadValues): a relative step well above the writer's
+// rounding, and for a lens thickness, which the edge rule recomputes from
+// rounded radii and size, an absolute one that covers a 500 mm lens.
+constexpr double kReadSlack = 1e-9;
+constexpr double kThicknessSlackMm = 1e-5;
 
 enum class Kind { Int, Bool, Double, Name, Lines, Eff, Bands };
 
@@ -286,7 +288,9 @@ void keepReadValues(Element& e, const Element& read) {
         double& field = e.*kKeys[k].d;
         const double saved = read.*kKeys[k].d;
         if (field == saved || !std::isfinite(saved)) continue;
-        if (std::fabs(field - saved) > kSavedSlack * std::max(1.0, std::fabs(saved))) continue;
+        double slack = kReadSlack * std::max(1.0, std::fabs(saved));
+        if (kKeys[k].d == &Element::thickness) slack = std::max(slack, kThicknessSlackMm);
+        if (std::fabs(field - saved) > slack) continue;
         if (tenDigits(field) != tenDigits(saved)) field = saved;
     }
 }

@@ -193,6 +193,12 @@ TEST(LayoutRoundTrip, EditedBenchReadsBackToItsOwnText) {
         const std::string t = writeLayout(b);
         EXPECT_EQ(reread(t), t) << c.thickness;
     }
+    // Values typed a little outside their range are still brought into it.
+    const Element src = read(block("type=0\nname=s\nwavelength=2000.001\npower_mW=-0.0001\n")).elements.at(0);
+    EXPECT_EQ(src.wavelength, 2000);
+    EXPECT_EQ(src.power_mW, 0);
+    const Element lens = read(block("type=2\nname=l\nthickness=200.01\n")).elements.at(0);
+    EXPECT_EQ(lens.thickness, 200);
 }
 
 TEST(LayoutReader, MagicWordOfTheFirstLine) {
