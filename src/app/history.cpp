@@ -9,9 +9,12 @@
 
 namespace {
 
-void restoreEntry(AppState& app) {
-    readLayout(app.history[app.historyIndex], app.bench);
+// False when the entry cannot be read back (the bench is then unchanged).
+bool restoreEntry(AppState& app, int32_t index) {
+    if (!readLayout(app.history[static_cast<size_t>(index)], app.bench)) return false;
+    app.historyIndex = index;
     if (app.selectedId != 0 && !findElement(app.bench, app.selectedId)) app.selectedId = 0;
+    return true;
 }
 
 }  // namespace
@@ -38,16 +41,12 @@ bool canRedo(const AppState& app) {
 
 void undo(AppState& app) {
     if (!canUndo(app)) return;
-    app.historyIndex--;
-    restoreEntry(app);
-    app.statusMessage = "Undo";
+    if (restoreEntry(app, app.historyIndex - 1)) app.statusMessage = "Undo";
 }
 
 void redo(AppState& app) {
     if (!canRedo(app)) return;
-    app.historyIndex++;
-    restoreEntry(app);
-    app.statusMessage = "Redo";
+    if (restoreEntry(app, app.historyIndex + 1)) app.statusMessage = "Redo";
 }
 
 void deleteSelected(AppState& app) {
@@ -61,6 +60,10 @@ void deleteSelected(AppState& app) {
 void duplicateSelected(AppState& app) {
     const Element* e = findElement(app.bench, app.selectedId);
     if (!e) return;
+    if (app.bench.elements.size() >= kMaxBenchElements) {
+        app.statusMessage = "A bench holds at most " + std::to_string(kMaxBenchElements) + " elements";
+        return;
+    }
     Element copy = *e;
     copy.name.clear();  // addElement picks the next free default name
     copy.locked = false;

@@ -25,7 +25,7 @@ namespace {
 
 // A bench read from outside input is bounded so that a hostile file cannot
 // make every later step (tracing, drawing, the edit history) unusable.
-constexpr size_t kMaxElements = 5000;
+constexpr size_t kMaxElements = kMaxBenchElements;
 // The properties panel refuses more than 40 lines and 12 bands; a file is
 // held to the same, so the tracer never samples an unbounded list.
 constexpr size_t kMaxLines = 40;

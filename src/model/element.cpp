@@ -22,10 +22,28 @@ const Element* findElement(const Bench& bench, int32_t id) {
     return nullptr;
 }
 
-static bool nameTaken(const Bench& bench, const std::string& name) {
-    for (const Element& e : bench.elements)
-        if (e.name == name) return true;
-    return false;
+// The lowest n >= 1 such that no element is named exactly base + n (n in
+// decimal without leading zeros). One pass over the names: only n up to the
+// element count can be taken, so the answer is at most count + 1.
+static int lowestFreeNumber(const Bench& bench, const std::string& base) {
+    const size_t count = bench.elements.size();
+    std::vector<bool> taken(count + 2, false);
+    for (const Element& e : bench.elements) {
+        const std::string& name = e.name;
+        if (name.size() <= base.size() || name.compare(0, base.size(), base) != 0) continue;
+        if (name[base.size()] == '0') continue;
+        size_t n = 0;
+        bool digits = true;
+        for (size_t i = base.size(); i < name.size() && digits; i++) {
+            const char c = name[i];
+            digits = c >= '0' && c <= '9';
+            if (digits && n <= count) n = n * 10 + static_cast<size_t>(c - '0');
+        }
+        if (digits && n <= count + 1) taken[n] = true;
+    }
+    int n = 1;
+    while (taken[static_cast<size_t>(n)]) n++;
+    return n;
 }
 
 // Once nextId has reached INT32_MAX (only after hand-edited huge ids) it
@@ -53,13 +71,7 @@ Element& addElement(Bench& bench, const Element& e) {
         copy.id = saturatedId(bench);
     if (copy.name.empty()) {
         const std::string base = std::string(typeName(copy.type)) + " ";
-        for (int n = 1;; n++) {
-            std::string candidate = base + std::to_string(n);
-            if (!nameTaken(bench, candidate)) {
-                copy.name = std::move(candidate);
-                break;
-            }
-        }
+        copy.name = base + std::to_string(lowestFreeNumber(bench, base));
     }
     normalizeElement(copy);
     bench.elements.push_back(std::move(copy));

@@ -3,6 +3,7 @@
 // small operations on the bench. Field names are the layout-file keys.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -113,6 +114,11 @@ struct Element {
     double retardWaves = 0.25;
     double designWl = 632.8;
 };
+
+// The most elements a bench holds: enough for any real set-up, and a bound
+// that keeps tracing (segments x elements) and drawing usable. Files with
+// more are refused, and the editor adds no more.
+constexpr size_t kMaxBenchElements = 5000;
 
 struct Bench {
     int32_t boardWidth = 24;  // inches

@@ -220,3 +220,23 @@ TEST(History, NewBenchCannotBeUndone) {
     EXPECT_FALSE(canUndo(app));
     EXPECT_FALSE(canRedo(app));
 }
+
+TEST(History, AFullBenchTakesNoDuplicateAndUnreadableEntriesAreNotRestored) {
+    Bench bench;
+    for (size_t i = 0; i < kMaxBenchElements; i++) addElement(bench, createElement(kFlatMirror));
+    AppState app;
+    adoptBench(app, bench);
+    app.selectedId = 1;
+    duplicateSelected(app);
+    EXPECT_EQ(app.bench.elements.size(), kMaxBenchElements);
+    EXPECT_EQ(app.statusMessage, "A bench holds at most 5000 elements");
+
+    // An entry the reader refuses leaves the bench and the position alone.
+    app.history.insert(app.history.begin(), "not a layout");
+    app.historyIndex = 1;
+    app.statusMessage = "Ready";
+    undo(app);
+    EXPECT_EQ(app.historyIndex, 1);
+    EXPECT_EQ(app.bench.elements.size(), kMaxBenchElements);
+    EXPECT_EQ(app.statusMessage, "Ready");
+}

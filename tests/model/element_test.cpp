@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "model/element.h"
 
@@ -43,6 +44,27 @@ TEST(BenchIds, DefaultNamesReuseTheLowestFreeNumberWhileIdsOnlyGrow) {
     EXPECT_EQ(b.nextId, 5);
     // A different type counts from 1 on its own.
     EXPECT_EQ(addElement(b, ofType(Source)).name, "Source 1");
+}
+
+TEST(BenchIds, OnlyExactDefaultNamesTakeANumber) {
+    struct Case {
+        std::vector<const char*> names;
+        const char* expected;
+    } cases[] = {
+        {{"Lens 1", "Lens 2"}, "Lens 3"},
+        {{"Lens 01", "lens 1", "Lens 1 ", "Lens  1", "Lens1", "Mirror 1"}, "Lens 1"},
+        {{"Lens 1", "Lens 3", "Lens 99999999999999999999"}, "Lens 2"},
+        {{"Lens 2", "Lens 1x", "Lens -1", "Lens 0"}, "Lens 1"},
+    };
+    for (const Case& c : cases) {
+        Bench b;
+        for (const char* name : c.names) {
+            Element e = ofType(Mirror);
+            e.name = name;
+            addElement(b, e);
+        }
+        EXPECT_EQ(addElement(b, ofType(Lens)).name, c.expected) << c.names.front();
+    }
 }
 
 TEST(BenchIds, CarriedIdIsReplacedAndGivenNamesAreKept) {
