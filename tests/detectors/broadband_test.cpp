@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "detectors/detector_fixture.h"
+
 #include <cmath>
 #include <numeric>
 #include <vector>
@@ -19,15 +21,6 @@ Element flatSource(double lo = 420, double hi = 680, int32_t samples = 7) {
     s.bbMax = hi;
     s.bbSamples = samples;
     return s;
-}
-
-Element detector(double size, int32_t pixels) {
-    Element d;
-    d.id = 100;
-    d.type = Detector;
-    d.size = size;
-    d.pixels = pixels;
-    return d;
 }
 
 // One launch ray seen at every sample, dispersed linearly about 550 nm.
@@ -80,7 +73,7 @@ TEST(BroadbandReadout, SpectrometerBandIsContinuousWithItsDispersion) {
     for (double mmPerNm : {0.05, -0.05}) {
         // 20 mm over 400 pixels: 0.05 mm, one nanometre per pixel.
         const DetectorReadout r =
-            computeDetectorReadout(detector(20, 400), dispersedRay(bench, mmPerNm, {}), bench, true);
+            computeDetectorReadout(testDetector(20, 400), dispersedRay(bench, mmPerNm, {}), bench, true);
         // The band 420..680 nm spans ±6.5 mm: every pixel inside is lit.
         for (int i = 0; i < 400; ++i) {
             const double centre = -10 + 0.05 * (i + 0.5);
@@ -118,7 +111,7 @@ TEST(BroadbandReadout, FlatLampGivesAFlatHistogramBinByBin) {
         Bench bench;
         bench.elements.push_back(flatSource(c.lo, c.hi));
         const DetectorReadout r = computeDetectorReadout(
-            detector(20, 400), dispersedRay(bench, c.mmPerNm, {}), bench, true);
+            testDetector(20, 400), dispersedRay(bench, c.mmPerNm, {}), bench, true);
         ASSERT_EQ(r.spectrum.size(), 600u);
         const double b = (r.spectrumMax - r.spectrumMin) / 600;
         const double level = b / (c.hi - c.lo);  // the whole power, evenly over the band
@@ -138,7 +131,7 @@ TEST(BroadbandReadout, UndispersedLightIsNoSpectrometer) {
     Bench bench;
     bench.elements.push_back(flatSource());
     const DetectorReadout r =
-        computeDetectorReadout(detector(20, 400), dispersedRay(bench, 0, {}), bench, true);
+        computeDetectorReadout(testDetector(20, 400), dispersedRay(bench, 0, {}), bench, true);
     EXPECT_FALSE(r.dispersionValid);
     EXPECT_NEAR(sum(r.profile), 1.0, 1e-4);
     EXPECT_EQ(r.spectrumLines.size(), 7u);
@@ -157,7 +150,7 @@ TEST(BroadbandReadout, DichroicEdgeGivesAStepNotARamp) {
     ASSERT_TRUE(bins.edgeFollows[2]);
     // Reflected band dimmed tenfold, as a detector behind the dichroic sees it.
     const DetectorReadout r = computeDetectorReadout(
-        detector(20, 400), dispersedRay(bench, 0.05, {0.1, 0.1, 0.1, 1, 1, 1, 1}), bench, true);
+        testDetector(20, 400), dispersedRay(bench, 0.05, {0.1, 0.1, 0.1, 1, 1, 1, 1}), bench, true);
     const double density = 1.0 / 260 * (680 - 420) / 600;  // per histogram bin at q = 1
     // Linear interpolation between the bin centres would give about 0.4 of
     // the upper level just below the edge.
@@ -174,7 +167,7 @@ TEST(BroadbandReadout, SamplesMissingFromAGroupSplitItIntoRuns) {
     DetectorHit stray = hits[0];
     stray.sampleIndex = 99;
     hits.push_back(stray);
-    const DetectorReadout r = computeDetectorReadout(detector(20, 400), hits, bench, true);
+    const DetectorReadout r = computeDetectorReadout(testDetector(20, 400), hits, bench, true);
     const SpectrumBins bins = sampleSpectrum(bench.elements[0], bench);
     // The gap is the blocked bin exactly; the rest fills in at full level.
     EXPECT_EQ(spectrumAt(r, 550), 0.0f);

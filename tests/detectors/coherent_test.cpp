@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "detectors/detector_fixture.h"
+
 #include <cmath>
 #include <numeric>
 #include <vector>
@@ -24,15 +26,6 @@ Bench coherentBench(int32_t polKind = 1, double polAngle = 0, double coherenceLe
     Bench b;
     b.elements.push_back(s);
     return b;
-}
-
-Element detector(double size, int32_t pixels) {
-    Element d;
-    d.id = 100;
-    d.type = Detector;
-    d.size = size;
-    d.pixels = pixels;
-    return d;
 }
 
 // A plane wave: rays at x0, x0 + step, ... with optical path
@@ -181,7 +174,7 @@ TEST(CoherentSpans, SamplingDensityRule) {
 // Two beams of equal power on a 4 mm sensor of 400 pixels (w = 10 µm): one
 // along the normal, one with pathSlope 0.001; fringe period 0.5 µm / 0.001.
 struct TwoBeams : ::testing::Test {
-    const Element det = detector(4, 400);
+    const Element det = testDetector(4, 400);
     std::vector<DetectorHit> hits(double slope2 = 0.001, double pathOffset = 0, Jones j1 = {},
                                   Jones j2 = {}) const {
         return join(planeWave(11, 0, 100, -2.2, 0.1, 45, 0.01, j1),
@@ -241,7 +234,7 @@ TEST_F(TwoBeams, InterferenceSwitchOffBinsTheRaysIncoherently) {
 
 TEST(CoherentSum, WithoutInterferenceThePixelsHoldThePowerOnTheSensor) {
     // Fan wholly on the sensor, its ends on pixel edges: every mW lands.
-    const Element det = detector(4, 400);
+    const Element det = testDetector(4, 400);
     std::vector<DetectorHit> hits = planeWave(1, 0.001, 50, -1.5, 0.1, 31, 0.02);
     for (size_t i = 0; i < hits.size(); ++i) hits[i].power *= 1 + 0.5 * std::sin(0.3 * i);
     double sent = 0;
@@ -282,7 +275,7 @@ TEST(CoherentSum, FoldedWavefrontInterferesWithItself) {
         hits[i].pathSlope = -0.002;
         hits[i].opticalPath = 10 - 0.002 * hits[i].pos;
     }
-    const DetectorReadout r = computeDetectorReadout(detector(2, 200), hits, coherentBench(), true);
+    const DetectorReadout r = computeDetectorReadout(testDetector(2, 200), hits, coherentBench(), true);
     EXPECT_EQ(r.beamCount, 1);
     EXPECT_GT(r.visibility, 0.5);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "detectors/detector_fixture.h"
+
 #include <cmath>
 #include <numeric>
 #include <string>
@@ -10,15 +12,6 @@
 #include "optics/spectrum.h"
 
 namespace {
-
-Element detector(double size, int32_t pixels) {
-    Element d;
-    d.id = 100;
-    d.type = Detector;
-    d.size = size;
-    d.pixels = pixels;
-    return d;
-}
 
 Element laser(int32_t id) {
     Element s;
@@ -53,7 +46,7 @@ TEST(DetectorReadout, PixelCountIsClampedAndListsSized) {
         int32_t used;
     } cases[] = {{3, 8}, {8, 8}, {256, 256}, {4096, 4096}, {10000, 4096}, {-5, 8}};
     for (const Case& c : cases) {
-        const DetectorReadout r = computeDetectorReadout(detector(10, c.pixels), {}, Bench{}, true);
+        const DetectorReadout r = computeDetectorReadout(testDetector(10, c.pixels), {}, Bench{}, true);
         EXPECT_EQ(r.profile.size(), static_cast<size_t>(c.used)) << c.pixels;
         EXPECT_EQ(r.profileRed.size(), r.profile.size());
         EXPECT_EQ(r.profileGreen.size(), r.profile.size());
@@ -62,7 +55,7 @@ TEST(DetectorReadout, PixelCountIsClampedAndListsSized) {
 }
 
 TEST(DetectorReadout, NoHitsLeavesEverythingEmpty) {
-    const DetectorReadout r = computeDetectorReadout(detector(10, 16), {}, Bench{}, true);
+    const DetectorReadout r = computeDetectorReadout(testDetector(10, 16), {}, Bench{}, true);
     EXPECT_EQ(sum(r.profile), 0.0);
     EXPECT_TRUE(r.spectrum.empty());
     EXPECT_TRUE(r.spectrumLines.empty());
@@ -93,7 +86,7 @@ TEST(DetectorReadout, LoneRayCoversOnePixelWidthBeforeSmoothing) {
     bench.elements.push_back(laser(1));
     for (const Case& c : cases) {
         const DetectorReadout r =
-            computeDetectorReadout(detector(8, 8), {hit(c.pos, 1.0)}, bench, false);
+            computeDetectorReadout(testDetector(8, 8), {hit(c.pos, 1.0)}, bench, false);
         ASSERT_EQ(r.profile.size(), 8u);
         for (size_t i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(r.profile[i], c.profile[i]) << c.pos << " " << i;
         EXPECT_DOUBLE_EQ(r.fwhm, c.fwhm) << c.pos;
@@ -119,7 +112,7 @@ TEST(DetectorReadout, LightOffTheSensorCountsInPowerButNotInProfile) {
     bench.elements.push_back(laser(1));
     // A ray far outside, including one absurdly far (no index overflow).
     const DetectorReadout r = computeDetectorReadout(
-        detector(8, 8), {hit(20.0, 1.0, 532, 1, 0), hit(1e300, 0.5, 532, 1, 5)}, bench, false);
+        testDetector(8, 8), {hit(20.0, 1.0, 532, 1, 0), hit(1e300, 0.5, 532, 1, 5)}, bench, false);
     EXPECT_DOUBLE_EQ(r.power, 1.5);
     EXPECT_DOUBLE_EQ(r.rawPower, 1.5);
     EXPECT_EQ(sum(r.profile), 0.0);
@@ -143,7 +136,7 @@ TEST(DetectorReadout, ParallelFanGivesFlatTopWithSoftenedEdges) {
     coherentBench.elements[0].coherent = true;
     // Incoherent either way: the source is not coherent, or interference is off.
     for (const auto& [b, interference] : {std::pair{bench, true}, std::pair{coherentBench, false}}) {
-        const DetectorReadout r = computeDetectorReadout(detector(4, 40), parallelFan(0.1), b,
+        const DetectorReadout r = computeDetectorReadout(testDetector(4, 40), parallelFan(0.1), b,
                                                          interference);
         EXPECT_FALSE(r.coherentLight);
         for (int i = 11; i <= 28; ++i) EXPECT_NEAR(r.profile[i], 0.1, 1e-6) << i;
@@ -168,7 +161,7 @@ TEST(DetectorReadout, FootprintReachesHalfWayToNeighboursOnEitherSide) {
     // before smoothing pixels 3..7 hold 1/2, 1/2, 2/3, 1/3 + 1/2, 1/2.
     const std::vector<DetectorHit> hits = {hit(3.0, 1, 532, 1, 0), hit(2.0, 1, 532, 1, 1),
                                            hit(0.0, 1, 532, 1, 2)};
-    const DetectorReadout r = computeDetectorReadout(detector(8, 8), hits, bench, false);
+    const DetectorReadout r = computeDetectorReadout(testDetector(8, 8), hits, bench, false);
     const double expected[8] = {0, 0, 0.125, 0.375, 0.25 + 0.125 + 1.0 / 6, 1.0 / 3 + 0.125 + 5.0 / 24,
                                 5.0 / 12 + 1.0 / 6 + 0.125, 0.25 + 5.0 / 24 + 0.125};
     for (int i = 0; i < 8; ++i) EXPECT_NEAR(r.profile[i], expected[i], 1e-6) << i;
@@ -179,7 +172,7 @@ TEST(DetectorReadout, CoincidentFanRaysPutTheirWholePowerInOnePixel) {
     bench.elements.push_back(laser(1));
     // Neighbours on the same spot: zero-width footprints, no share by length.
     const DetectorReadout r = computeDetectorReadout(
-        detector(8, 8), {hit(0.5, 1, 532, 1, 0), hit(0.5, 1, 532, 1, 1)}, bench, false);
+        testDetector(8, 8), {hit(0.5, 1, 532, 1, 0), hit(0.5, 1, 532, 1, 1)}, bench, false);
     const float expected[8] = {0, 0, 0, 0.5f, 1, 0.5f, 0, 0};
     for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(r.profile[i], expected[i]) << i;
     EXPECT_DOUBLE_EQ(r.fwhm, 3.0);
@@ -219,7 +212,7 @@ TEST(DetectorReadout, SpectrumRangeRule) {
          560},
     };
     for (const Case& c : cases) {
-        const DetectorReadout r = computeDetectorReadout(detector(8, 64), c.hits, bench, false);
+        const DetectorReadout r = computeDetectorReadout(testDetector(8, 64), c.hits, bench, false);
         EXPECT_DOUBLE_EQ(r.spectrumMin, c.lo);
         EXPECT_DOUBLE_EQ(r.spectrumMax, c.hi);
     }
@@ -229,7 +222,7 @@ TEST(DetectorReadout, SpectrumLinesAreKeyedByHundredthsOfANanometre) {
     Bench bench;
     bench.elements.push_back(laser(1));
     const DetectorReadout r = computeDetectorReadout(
-        detector(8, 64),
+        testDetector(8, 64),
         {hit(1.0, 1, 600.001), hit(3.0, 3, 600.004), hit(-2, 2, 500), hit(0, 0, 550)}, bench,
         false);
     ASSERT_EQ(r.spectrumLines.size(), 3u);
@@ -264,7 +257,7 @@ TEST(DetectorReadout, StokesFiguresOfSourcePolarizations) {
         s.polAngle = c.polAngle;
         bench.elements.push_back(s);
         const DetectorReadout r =
-            computeDetectorReadout(detector(8, 64), {hit(0, 0.5), hit(1, 1.5)}, bench, false);
+            computeDetectorReadout(testDetector(8, 64), {hit(0, 0.5), hit(1, 1.5)}, bench, false);
         ASSERT_TRUE(r.hasPolarization);
         EXPECT_NEAR(r.s1, c.s1, 1e-9) << c.text;
         EXPECT_NEAR(r.s2, c.s2, 1e-9) << c.text;
@@ -289,7 +282,7 @@ TEST(DetectorReadout, JonesMatrixOfTheHitActsOnTheSourceState) {
     h.jones = {Complex{c, 0}, Complex{sn, 0}, Complex{sn, 0}, Complex{-c, 0}};
     // A hit of an unknown source adds nothing to the polarization sums.
     const DetectorReadout r =
-        computeDetectorReadout(detector(8, 64), {h, hit(0, 5, 532, 42)}, bench, false);
+        computeDetectorReadout(testDetector(8, 64), {h, hit(0, 5, 532, 42)}, bench, false);
     ASSERT_TRUE(r.hasPolarization);
     EXPECT_NEAR(r.s2, 1, 1e-9);
     EXPECT_NEAR(r.ellipseAngle, 45, 1e-6);
