@@ -14,7 +14,8 @@
 
 namespace {
 
-const Element& byId(const Bench& bench, int32_t id) {
+// A copy, so that callers may take it from a bench built in the same line.
+Element byId(const Bench& bench, int32_t id) {
     const Element* e = findElement(bench, id);
     if (!e) throw std::runtime_error("no element " + std::to_string(id));
     return *e;
