@@ -3,6 +3,8 @@
 // figures of a lens. Used by the tracer, the canvas and the properties panel.
 #pragma once
 
+#include <cmath>
+
 #include "model/element.h"
 
 // Wavelength of the lens figures shown to the user, of lens placement and of
@@ -14,6 +16,19 @@ struct BenchVec {
     double x = 0;
     double y = 0;
 };
+
+// Scales (x, y) to unit length; a zero vector becomes (1, 0), the direction
+// the tracer falls back to for rays and normals alike.
+inline void normalizeOrUnitX(double& x, double& y) {
+    const double len = std::sqrt(x * x + y * y);
+    if (len > 0) {
+        x /= len;
+        y /= len;
+    } else {
+        x = 1;
+        y = 0;
+    }
+}
 
 // Axis a = (cos angle, sin angle) and across direction p = a turned 90 deg
 // counter-clockwise. Local u runs along a, v along p.

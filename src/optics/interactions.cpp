@@ -241,14 +241,7 @@ double spawnRay(TraceContext& ctx, const Ray& parent, const ElementFrame& frame,
     child.y = hy;
     double wx = du * frame.ax + dv * frame.px;
     double wy = du * frame.ay + dv * frame.py;
-    const double len = std::sqrt(wx * wx + wy * wy);
-    if (len > 0) {
-        wx /= len;
-        wy /= len;
-    } else {
-        wx = 1;
-        wy = 0;
-    }
+    normalizeOrUnitX(wx, wy);
     child.dx = wx;
     child.dy = wy;
     child.power = power * d;

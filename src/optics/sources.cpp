@@ -161,14 +161,7 @@ Ray makeLaunchRay(const SourceLaunch& s, size_t k, size_t j) {
     r.y = s.cy + l.u * s.ay + l.v * s.py;
     double dx = l.du * s.ax + l.dv * s.px;
     double dy = l.du * s.ay + l.dv * s.py;
-    const double len = std::sqrt(dx * dx + dy * dy);
-    if (len > 0) {
-        dx /= len;
-        dy /= len;
-    } else {
-        dx = 1;
-        dy = 0;
-    }
+    normalizeOrUnitX(dx, dy);
     r.dx = dx;
     r.dy = dy;
     r.wavelength = s.wavelengths[k];

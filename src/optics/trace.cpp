@@ -56,14 +56,7 @@ bool intersectConic(double c, double k, double vertexU, double innerHalf, double
         hit.u = w + vertexU;
         hit.v = vh;
         double nu = 2 * q * w - 2, nv = 2 * c * vh;
-        const double len = std::sqrt(nu * nu + nv * nv);
-        if (len > 0) {
-            nu /= len;
-            nv /= len;
-        } else {
-            nu = 1;
-            nv = 0;
-        }
+        normalizeOrUnitX(nu, nv);
         hit.nu = nu;
         hit.nv = nv;
         return true;
