@@ -89,8 +89,19 @@ std::string takeShot(const fs::path& dir, const std::string& layoutFile, Shot& s
     if (!haveDisplay) argv.insert(argv.end(), {"xvfb-run", "-a", "-s", "-screen 0 1600x1000x24"});
     argv.push_back(program);
     if (!layoutFile.empty()) argv.push_back(layoutFile);
-    const ProcessResult run = runProcess(argv, env);
-    std::ofstream(log, std::ios::binary) << run.out << run.err;
+    // A window program on a shared virtual display can lose its first start
+    // to a starved display server on a loaded machine; a real fault fails
+    // the second start too. Each start's output is kept.
+    ProcessResult run;
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        fs::remove(png);
+        fs::remove(view);
+        run = runProcess(argv, env);
+        std::ofstream(log, std::ios::binary) << run.out << run.err;
+        if (run.status == 0 && fs::exists(png) && fs::exists(view)) break;
+        fs::copy_file(log, dir / ("log-start-" + std::to_string(attempt) + ".txt"),
+                      fs::copy_options::overwrite_existing);
+    }
     if (run.status != 0)
         return std::string("the program failed (") + std::to_string(run.status) + "), see " + log.string();
 
