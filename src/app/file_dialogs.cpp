@@ -87,7 +87,10 @@ std::vector<std::string> dialogArguments(const std::string& program, const FileD
         argv.push_back("--title");
         argv.push_back(request.title);
         argv.push_back(request.save ? "--getsavefilename" : "--getopenfilename");
-        argv.push_back(request.defaultPath);
+        // A positional argument: a file name that starts with '-' would be
+        // read as an option.
+        argv.push_back(!request.defaultPath.empty() && request.defaultPath[0] == '-' ? "./" + request.defaultPath
+                                                                                      : request.defaultPath);
         // kdialog reads "Description (*.ext)"; the description already names the pattern.
         std::string filter = request.description;
         if (filter.find(request.pattern) == std::string::npos) filter += " (" + request.pattern + ")";

@@ -314,6 +314,9 @@ TEST(DialogArguments, KdialogGetsTitleStartPathAndFilter) {
                                         "--getsavefilename", "layout.gwl", "Lumestack layout (*.gwl)"}));
     request.save = false;
     EXPECT_EQ(dialogArguments("/usr/bin/kdialog", request)[3], "--getopenfilename");
+    // A start path that looks like an option stays a path.
+    request.defaultPath = "--help.gwl";
+    EXPECT_EQ(dialogArguments("/usr/bin/kdialog", request)[4], "./--help.gwl");
 }
 
 // The fallback dialogs in a GUI context without a window.
