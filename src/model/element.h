@@ -23,6 +23,53 @@ enum ElementType : int32_t {
     WavePlate = 10,
 };
 
+// Names of the kind codes. The fields stay int32 (the layout file stores
+// the numbers); any other value keeps its documented fallback meaning.
+enum SourceKind : int32_t {
+    SourcePoint = 0,
+    SourceDiffuseArea = 1,
+    SourceLaser = 2,
+    SourceCollimated = 3,
+};
+enum SpectrumKind : int32_t {
+    SpectrumSingle = 0,
+    SpectrumLines = 1,
+    SpectrumFlat = 2,
+    SpectrumSunlight = 3,
+    SpectrumTungsten = 4,
+    SpectrumDeuterium = 5,
+    SpectrumFluorescent = 6,
+};
+enum PolarizationKind : int32_t {
+    PolUnpolarized = 0,
+    PolLinear = 1,
+    PolRightCircular = 2,
+    PolLeftCircular = 3,
+};
+enum MirrorShape : int32_t {
+    MirrorFlat = 0,
+    MirrorSpherical = 1,
+    MirrorParabolic = 2,
+    MirrorHyperbolic = 3,
+    MirrorCustomConic = 4,
+};
+enum LensShape : int32_t {
+    LensBiconvex = 0,
+    LensBiconcave = 1,
+    LensPlanoConvex = 2,
+    LensPlanoConcave = 3,
+    LensMeniscus = 4,
+};
+enum LensModel : int32_t {
+    LensRealSurfaces = 0,
+    LensIdeal = 1,
+};
+enum LensAnchor : int32_t {
+    AnchorCentre = 0,
+    AnchorFrontNodal = 1,
+    AnchorRearNodal = 2,
+};
+
 inline std::vector<std::pair<double, double>> defaultBands() {
     static const std::vector<std::pair<double, double>> bands{{400.0, 520.0}};
     return bands;
@@ -41,8 +88,8 @@ struct Element {
     double piston_um = 0;
 
     // Source.
-    int32_t srcKind = 0;   // 0 point, 1 diffuse area, 2 laser, 3 collimated beam
-    int32_t specKind = 0;  // 0 single, 1 lines, 2 flat, 3 sun, 4 tungsten, 5 deuterium, 6 CFL
+    int32_t srcKind = SourcePoint;     // SourceKind
+    int32_t specKind = SpectrumSingle;  // SpectrumKind
     double wavelength = 550;
     std::vector<double> lines;
     double bbMin = 420;
@@ -53,31 +100,31 @@ struct Element {
     int32_t rays = 21;
     double spreadDeg = 20;
     double divergence_mrad = 1;
-    int32_t polKind = 0;  // 0 unpolarized, 1 linear, 2 right circular, 3 left circular
+    int32_t polKind = PolUnpolarized;  // PolarizationKind
     double polAngle = 0;
     bool coherent = false;
     double coherenceLen = 300;
 
     // Mirror.
-    int32_t mShape = 0;  // 0 flat, 1 spherical, 2 parabolic, 3 hyperbolic, 4 custom conic
+    int32_t mShape = MirrorFlat;  // MirrorShape
     bool concave = true;
     double roc = 200;
     double conic = -2;
     double reflectivity = 0.97;
 
     // Lens.
-    int32_t lShape = 0;  // 0 biconvex, 1 biconcave, 2 plano-convex, 3 plano-concave, 4 meniscus
+    int32_t lShape = LensBiconvex;  // LensShape
     double r1 = 100;
     double r2 = 100;
     double thickness = 5;
     int32_t material = 0;
     double nd = 1.5168;
     double vd = 64.17;
-    int32_t lModel = 0;  // 0 real surfaces, 1 ideal paraxial lens
+    int32_t lModel = LensRealSurfaces;  // LensModel
     bool manualNodal = false;
     double nodal1 = 0;
     double nodal2 = 0;
-    int32_t anchor = 0;  // 0 centre, 1 front nodal point, 2 rear nodal point
+    int32_t anchor = AnchorCentre;  // LensAnchor
     double surfT = 0.995;
 
     // Grating.
@@ -143,4 +190,4 @@ void removeElement(Bench& bench, int32_t id);
 
 const char* typeName(int32_t type);
 std::string describeElement(const Element& e);
-inline bool isBroadband(const Element& e) { return e.specKind > 1; }
+inline bool isBroadband(const Element& e) { return e.specKind > SpectrumLines; }
