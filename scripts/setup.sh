@@ -7,9 +7,11 @@ packages=(
   g++ cmake make pkg-config
   libimgui-dev libglfw3-dev libgl-dev libstb-dev fonts-roboto-unhinted
   googletest libgtest-dev libbenchmark-dev
+  libtbb-dev
   clang
   zenity
-  xvfb xauth
+  xvfb xauth xdotool
+  desktop-file-utils appstream
 )
 
 # The GUI library's window and OpenGL bindings ship as sources in its
