@@ -82,10 +82,11 @@ void saveDocument(AppState& app, bool saveAs) {
         requestSaveDialog(app);
         return;
     }
-    if (saveLayoutFile(app.bench, app.currentFile))
+    std::string error;
+    if (saveLayoutFile(app.bench, app.currentFile, &error))
         app.statusMessage = "Saved " + app.currentFile;
     else
-        app.statusMessage = "Could not write " + app.currentFile;
+        app.statusMessage = error;
 }
 
 void loadExampleDocument(AppState& app, int index) {
@@ -97,8 +98,8 @@ void loadExampleDocument(AppState& app, int index) {
 bool openDocumentFile(AppState& app, const std::string& path) {
     Bench bench;
     std::string error;
-    if (!loadLayoutFile(path, bench, error)) {
-        app.statusMessage = error.empty() ? "Could not open " + path : error;
+    if (!loadLayoutFile(path, bench, &error)) {
+        app.statusMessage = error;
         return false;
     }
     adoptBench(app, bench);
@@ -108,8 +109,9 @@ bool openDocumentFile(AppState& app, const std::string& path) {
 }
 
 bool saveDocumentAs(AppState& app, const std::string& path) {
-    if (!saveLayoutFile(app.bench, path)) {
-        app.statusMessage = "Could not write " + path;
+    std::string error;
+    if (!saveLayoutFile(app.bench, path, &error)) {
+        app.statusMessage = error;
         return false;
     }
     app.currentFile = path;

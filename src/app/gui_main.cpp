@@ -89,7 +89,7 @@ GLFWwindow* createWindow() {
 void openCommandLineFile(AppState& app, const std::string& path) {
     Bench bench;
     std::string error;
-    if (loadLayoutFile(path, bench, error)) {
+    if (loadLayoutFile(path, bench, &error)) {
         adoptBench(app, bench);
         app.currentFile = path;
     } else {

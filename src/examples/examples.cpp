@@ -1,12 +1,18 @@
 // The seven example benches, built from the catalogue entries and a few
 // fields changed on top, in the order that gives them the ids 1, 2, 3 ...
+//
+// Index: small builders (fromCatalogue, named, placed, unitTowards); the
+// seven benches (gratingSpectrometer, czernyTurner, beamExpander,
+// colourSplitter, michelson, simplePolarization, polarizationOptics); the
+// public builders and the reflection-grating aim (gratingDirection,
+// exampleLens, exampleDetector, aimedMirror, searchGratingAngle).
 #include "examples/examples.h"
 
 #include <cmath>
-#include <numbers>
 
 #include "model/catalogue.h"
 #include "model/normalize.h"
+#include "model/units.h"
 #include "optics/geometry.h"
 
 namespace {
@@ -28,9 +34,6 @@ enum CatalogueIndex : int {
     kHalfWave = 23,
     kPbsCube = 24,
 };
-
-constexpr double kDeg = std::numbers::pi / 180.0;
-constexpr double kInch = 25.4;
 
 const char* const kNames[] = {
     "Transmission-grating spectrometer",
@@ -79,8 +82,8 @@ BenchVec unitTowards(double px, double py, double qx, double qy) {
 
 Bench gratingSpectrometer() {
     Bench b;
-    Element src = fromCatalogue(kPoint, "Sunlight (point)", 3 * kInch, 6 * kInch);
-    src.specKind = 3;
+    Element src = fromCatalogue(kPoint, "Sunlight (point)", 3 * kMmPerInch, 6 * kMmPerInch);
+    src.specKind = SpectrumSunlight;
     src.bbMin = 400;
     src.bbMax = 700;
     src.bbSamples = 9;
@@ -90,8 +93,9 @@ Bench gratingSpectrometer() {
     const Element& e1 = addElement(b, src);
     const double x1 = e1.x, y1 = e1.y;
 
-    Element collimator = placed(exampleLens(0, 100, 25.4, 4), "Collimator f=100", x1 + 100, y1, 0);
-    collimator.anchor = 1;
+    Element collimator =
+        placed(exampleLens(LensBiconvex, 100, kMmPerInch, 4), "Collimator f=100", x1 + 100, y1, 0);
+    collimator.anchor = AnchorFrontNodal;
     addElement(b, collimator);
 
     Element grating = fromCatalogue(kGratingT, "Grating 600/mm", x1 + 165, y1);
@@ -99,12 +103,12 @@ Bench gratingSpectrometer() {
     const Element& e3 = addElement(b, grating);
     const double x3 = e3.x, y3 = e3.y;
     // First-order angle at 550 nm.
-    const double theta = std::asin(e3.linesPerMm * 550e-6) / kDeg;
-    const double ct = std::cos(theta * kDeg), st = std::sin(theta * kDeg);
+    const double theta = std::asin(e3.linesPerMm * 550e-6) / kDegToRad;
+    const double ct = std::cos(theta * kDegToRad), st = std::sin(theta * kDegToRad);
 
-    Element focuser = placed(exampleLens(0, 150, 40, 6), "Focusing lens f=150", x3 + 75 * ct,
+    Element focuser = placed(exampleLens(LensBiconvex, 150, 40, 6), "Focusing lens f=150", x3 + 75 * ct,
                              y3 + 75 * st, theta);
-    focuser.anchor = 1;
+    focuser.anchor = AnchorFrontNodal;
     const Element& e4 = addElement(b, focuser);
 
     // The sensor sits on the focusing lens's axis, 150 mm beyond its rear
@@ -127,8 +131,8 @@ Bench czernyTurner() {
     const double dx = 480 + 360 * toSensor.x, dy = 125 + 360 * toSensor.y;
 
     Element src = fromCatalogue(kPoint, "Entrance (CFL lamp)", 120, 310);
-    src.angle = std::atan2(25.0, 360.0) / kDeg;
-    src.specKind = 6;
+    src.angle = std::atan2(25.0, 360.0) / kDegToRad;
+    src.specKind = SpectrumFluorescent;
     src.bbMin = 450;
     src.bbMax = 650;
     src.bbSamples = 9;
@@ -150,25 +154,25 @@ Bench czernyTurner() {
     focuser.size = 70;
     addElement(b, focuser);
 
-    const double sensorAngle = std::atan2(125 - dy, 480 - dx) / kDeg;
+    const double sensorAngle = std::atan2(125 - dy, 480 - dx) / kDegToRad;
     addElement(b, named(exampleDetector(dx, dy, sensorAngle, 60), "Line sensor"));
     return b;
 }
 
 Bench beamExpander() {
     Bench b;
-    Element laser = fromCatalogue(kLaser, "HeNe laser", 3 * kInch, 9 * kInch);
+    Element laser = fromCatalogue(kLaser, "HeNe laser", 3 * kMmPerInch, 9 * kMmPerInch);
     laser.rays = 7;
     const Element& e1 = addElement(b, laser);
     const double x1 = e1.x, y1 = e1.y;
 
-    Element l1 = placed(exampleLens(0, 25, 12.7, 3), "L1 f=25", x1 + 75, y1, 0);
-    l1.anchor = 2;
+    Element l1 = placed(exampleLens(LensBiconvex, 25, kMmPerInch / 2, 3), "L1 f=25", x1 + 75, y1, 0);
+    l1.anchor = AnchorRearNodal;
     const Element& e2 = addElement(b, l1);
     const double x2 = e2.x, y2 = e2.y;
 
-    Element l2 = placed(exampleLens(0, 100, 25.4, 4), "L2 f=100", x2 + 125, y2, 0);
-    l2.anchor = 1;
+    Element l2 = placed(exampleLens(LensBiconvex, 100, kMmPerInch, 4), "L2 f=100", x2 + 125, y2, 0);
+    l2.anchor = AnchorFrontNodal;
     const Element& e3 = addElement(b, l2);
 
     addElement(b, named(exampleDetector(e3.x + 150, e3.y, 180, 20), "Beam profiler"));
@@ -177,7 +181,8 @@ Bench beamExpander() {
 
 Bench colourSplitter() {
     Bench b;
-    Element beam = fromCatalogue(kCollimated, "White collimated beam", 3 * kInch, 8 * kInch);
+    Element beam =
+        fromCatalogue(kCollimated, "White collimated beam", 3 * kMmPerInch, 8 * kMmPerInch);
     beam.size = 10;
     beam.rays = 9;
     beam.bbMin = 420;
@@ -189,12 +194,12 @@ Bench colourSplitter() {
     const Element& e2 =
         addElement(b, fromCatalogue(kDichroic, "Dichroic (reflects 400-520 nm)", e1.x + 175, e1.y));
     const double x2 = e2.x, y2 = e2.y;
-    addElement(b, named(exampleDetector(x2, y2 + 150, -90, 25.4), "Blue channel"));
+    addElement(b, named(exampleDetector(x2, y2 + 150, -90, kMmPerInch), "Blue channel"));
 
     const Element& e4 = addElement(b, fromCatalogue(kBeamSplitter, "50/50 splitter", x2 + 150, y2));
     const double x4 = e4.x, y4 = e4.y;
-    addElement(b, named(exampleDetector(x4, y4 + 150, -90, 25.4), "Reflected arm"));
-    addElement(b, named(exampleDetector(x4 + 130, y4, 180, 25.4), "Transmitted arm"));
+    addElement(b, named(exampleDetector(x4, y4 + 150, -90, kMmPerInch), "Reflected arm"));
+    addElement(b, named(exampleDetector(x4 + 130, y4, 180, kMmPerInch), "Transmitted arm"));
     return b;
 }
 
@@ -205,13 +210,15 @@ Bench michelson() {
     const Element& e1 = addElement(b, laser);
     const double x1 = e1.x, y1 = e1.y;
 
-    Element l1 = placed(exampleLens(0, 20, 12.7, 3), "Expander L1 f=20", x1 + 70, y1, 0);
-    l1.anchor = 2;
+    Element l1 =
+        placed(exampleLens(LensBiconvex, 20, kMmPerInch / 2, 3), "Expander L1 f=20", x1 + 70, y1, 0);
+    l1.anchor = AnchorRearNodal;
     const Element& e2 = addElement(b, l1);
     const double x2 = e2.x, y2 = e2.y;
 
-    Element l2 = placed(exampleLens(0, 100, 25.4, 4), "Expander L2 f=100", x2 + 120, y2, 0);
-    l2.anchor = 1;
+    Element l2 =
+        placed(exampleLens(LensBiconvex, 100, kMmPerInch, 4), "Expander L2 f=100", x2 + 120, y2, 0);
+    l2.anchor = AnchorFrontNodal;
     addElement(b, l2);
 
     Element cube = fromCatalogue(kBeamSplitter, "50/50 cube", 390, 250);
@@ -237,7 +244,7 @@ Bench michelson() {
 Bench simplePolarization() {
     Bench b;
     Element src = fromCatalogue(kPoint, "White point source", 239, 231);
-    src.specKind = 2;
+    src.specKind = SpectrumFlat;
     src.bbMin = 420;
     src.bbMax = 680;
     src.bbSamples = 9;
@@ -247,7 +254,7 @@ Bench simplePolarization() {
     addElement(b, src);
 
     Element pbs = fromCatalogue(kPbsCube, "PBS cube", 313.3, 231);
-    pbs.size = 25.4;
+    pbs.size = kMmPerInch;
     addElement(b, pbs);
 
     Element analyzer = fromCatalogue(kPolarizer, "Analyzer at 45\u00b0", 313.3, 289.4);
@@ -272,7 +279,7 @@ Bench polarizationOptics() {
     addElement(b, half);
 
     Element pbs = fromCatalogue(kPbsCube, "PBS cube", x1 + 230, y1);
-    pbs.size = 25.4;
+    pbs.size = kMmPerInch;
     const Element& e3 = addElement(b, pbs);
     const double x3 = e3.x, y3 = e3.y;
     addElement(b, named(exampleDetector(x3, y3 + 130, -90, 15), "s arm (reflected)"));
@@ -354,7 +361,7 @@ Element aimedMirror(double qx, double qy, double ax, double ay, double bx, doubl
     BenchVec s{ua.x + ub.x, ua.y + ub.y};
     const double len = std::hypot(s.x, s.y);
     s = len == 0 ? BenchVec{1, 0} : BenchVec{s.x / len, s.y / len};
-    e.angle = std::atan2(s.y, s.x) / kDeg;
+    e.angle = std::atan2(s.y, s.x) / kDegToRad;
     // When A lies behind the face (the bisector fallback) there is no
     // radius that images it; keep the catalogue's instead of dividing by 0.
     const double cosine = s.x * ua.x + s.y * ua.y;
@@ -369,7 +376,7 @@ double searchGratingAngle(double beamX, double beamY, double targetX, double tar
     // Steps by repeated addition; the strict comparison keeps the first of
     // equal minima.
     for (double phi = -180.0; phi < 180.0; phi += 0.01) {
-        const double ax = std::cos(phi * kDeg), ay = std::sin(phi * kDeg);
+        const double ax = std::cos(phi * kDegToRad), ay = std::sin(phi * kDegToRad);
         const double px = -ay, py = ax;
         const LocalDirection in{beamX * ax + beamY * ay, beamX * px + beamY * py};
         if (!(in.u < 0)) continue;  // the face must meet the beam

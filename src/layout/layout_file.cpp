@@ -1,24 +1,24 @@
-// Layout text writer and reader, and file load and save.
+// Layout text writer and reader.
+//
+// Index: limits of a read bench; the writer (appendDouble, appendFields);
+// value parsing (parseInt32, parseList); building an element from a block
+// (buildElement); keeping a saved bench's text stable on reading
+// (keepReadValues, settleForRoundTrip); default names (NameBook); the line
+// loop (readBoardLine, addBlockElement, readLayout).
 #include "layout/layout_file.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "model/element_fields.h"
 #include "model/normalize.h"
 
 namespace {
@@ -33,8 +33,6 @@ constexpr size_t kMaxBands = 12;
 // Names are labels (the properties panel edits 127 bytes); a longer one is
 // cut at a character boundary so a megabyte line cannot become a label.
 constexpr size_t kMaxNameBytes = 1024;
-// Whole-file limit for loadLayoutFile (a full-size bench is a few MB).
-constexpr long long kMaxFileBytes = 256ll * 1024 * 1024;
 // How far normalization may move a read value before the value as read
 // gives way (keepReadValues): a relative step well above the writer's
 // rounding, and for a lens thickness, which the edge rule recomputes from
@@ -42,94 +40,10 @@ constexpr long long kMaxFileBytes = 256ll * 1024 * 1024;
 constexpr double kReadSlack = 1e-9;
 constexpr double kThicknessSlackMm = 1e-5;
 
-enum class Kind { Int, Bool, Double, Name, Lines, Eff, Bands };
-
-struct Key {
-    const char* name;
-    Kind kind;
-    int32_t Element::*i = nullptr;
-    bool Element::*b = nullptr;
-    double Element::*d = nullptr;
-};
-
-constexpr Key I(const char* n, int32_t Element::*m) { return {n, Kind::Int, m, nullptr, nullptr}; }
-constexpr Key B(const char* n, bool Element::*m) { return {n, Kind::Bool, nullptr, m, nullptr}; }
-constexpr Key D(const char* n, double Element::*m) { return {n, Kind::Double, nullptr, nullptr, m}; }
-constexpr Key S(const char* n, Kind k) { return {n, k, nullptr, nullptr, nullptr}; }
-
-// The 63 keys of a block, in the order they are written.
-constexpr Key kKeys[] = {
-    I("id", &Element::id),
-    I("type", &Element::type),
-    S("name", Kind::Name),
-    D("x", &Element::x),
-    D("y", &Element::y),
-    D("angle", &Element::angle),
-    D("size", &Element::size),
-    B("locked", &Element::locked),
-    D("piston_um", &Element::piston_um),
-    I("srcKind", &Element::srcKind),
-    I("specKind", &Element::specKind),
-    D("wavelength", &Element::wavelength),
-    S("lines", Kind::Lines),
-    D("bbMin", &Element::bbMin),
-    D("bbMax", &Element::bbMax),
-    I("bbSamples", &Element::bbSamples),
-    D("colorTemp", &Element::colorTemp),
-    D("power_mW", &Element::power_mW),
-    I("rays", &Element::rays),
-    D("spreadDeg", &Element::spreadDeg),
-    D("divergence_mrad", &Element::divergence_mrad),
-    I("mShape", &Element::mShape),
-    B("concave", &Element::concave),
-    D("roc", &Element::roc),
-    D("conic", &Element::conic),
-    D("reflectivity", &Element::reflectivity),
-    I("lShape", &Element::lShape),
-    D("r1", &Element::r1),
-    D("r2", &Element::r2),
-    D("thickness", &Element::thickness),
-    I("material", &Element::material),
-    D("nd", &Element::nd),
-    D("vd", &Element::vd),
-    I("lModel", &Element::lModel),
-    B("manualNodal", &Element::manualNodal),
-    D("nodal1", &Element::nodal1),
-    D("nodal2", &Element::nodal2),
-    I("anchor", &Element::anchor),
-    D("surfT", &Element::surfT),
-    D("linesPerMm", &Element::linesPerMm),
-    B("gratingReflective", &Element::gratingReflective),
-    I("maxOrder", &Element::maxOrder),
-    S("eff", Kind::Eff),
-    D("splitR", &Element::splitR),
-    D("splitLoss", &Element::splitLoss),
-    B("cube", &Element::cube),
-    B("polarizing", &Element::polarizing),
-    S("bands", Kind::Bands),
-    D("bandR", &Element::bandR),
-    D("passT", &Element::passT),
-    I("pixels", &Element::pixels),
-    B("showWindow", &Element::showWindow),
-    D("responsivity", &Element::responsivity),
-    D("opening", &Element::opening),
-    I("polKind", &Element::polKind),
-    D("polAngle", &Element::polAngle),
-    B("coherent", &Element::coherent),
-    D("coherenceLen", &Element::coherenceLen),
-    D("axisDeg", &Element::axisDeg),
-    D("polT", &Element::polT),
-    D("extinction", &Element::extinction),
-    D("retardWaves", &Element::retardWaves),
-    D("designWl", &Element::designWl),
-};
-constexpr size_t kKeyCount = sizeof kKeys / sizeof kKeys[0];
-static_assert(kKeyCount == 63);
-
 int keyIndex(std::string_view key) {
     static const std::unordered_map<std::string_view, int> index = [] {
         std::unordered_map<std::string_view, int> m;
-        for (size_t k = 0; k < kKeyCount; k++) m.emplace(kKeys[k].name, static_cast<int>(k));
+        for (size_t k = 0; k < kElementFieldCount; k++) m.emplace(kElementFields[k].key, static_cast<int>(k));
         return m;
     }();
     const auto it = index.find(key);
@@ -154,20 +68,20 @@ void appendList(std::string& out, const double* v, size_t n) {
 // Everything of a block after its id line, so that the reader can compare
 // an element's text before and after a read-back.
 void appendFields(std::string& out, const Element& e, size_t first) {
-    for (size_t k = first; k < kKeyCount; k++) {
-        const Key& key = kKeys[k];
-        out += key.name;
+    for (size_t k = first; k < kElementFieldCount; k++) {
+        const ElementField& key = kElementFields[k];
+        out += key.key;
         out += '=';
         switch (key.kind) {
-        case Kind::Int: out += std::to_string(e.*key.i); break;
-        case Kind::Bool: out += (e.*key.b) ? '1' : '0'; break;
-        case Kind::Double: appendDouble(out, e.*key.d); break;
-        case Kind::Name:
+        case FieldKind::Int: out += std::to_string(e.*key.i); break;
+        case FieldKind::Bool: out += (e.*key.b) ? '1' : '0'; break;
+        case FieldKind::Double: appendDouble(out, e.*key.d); break;
+        case FieldKind::Name:
             for (char c : e.name) out += (c == '\n' || c == '\r') ? ' ' : c;
             break;
-        case Kind::Lines: appendList(out, e.lines.data(), e.lines.size()); break;
-        case Kind::Eff: appendList(out, e.eff, 4); break;
-        case Kind::Bands:
+        case FieldKind::Lines: appendList(out, e.lines.data(), e.lines.size()); break;
+        case FieldKind::Eff: appendList(out, e.eff, 4); break;
+        case FieldKind::Bands:
             for (size_t j = 0; j < e.bands.size(); j++) {
                 if (j) out += ' ';
                 appendDouble(out, e.bands[j].first);
@@ -221,43 +135,43 @@ void parseList(const std::string& s, std::vector<double>& out, size_t limit) {
     }
 }
 
-using Block = std::array<std::optional<std::string_view>, kKeyCount>;
+using Block = std::array<std::optional<std::string_view>, kElementFieldCount>;
 
 Element buildElement(const Block& block) {
     Element e;
     baseDefaults(e);
     std::string value;
     std::vector<double> list;
-    for (size_t k = 0; k < kKeyCount; k++) {
+    for (size_t k = 0; k < kElementFieldCount; k++) {
         if (!block[k]) continue;
-        const Key& key = kKeys[k];
+        const ElementField& key = kElementFields[k];
         const std::string_view text = *block[k];
         switch (key.kind) {
-        case Kind::Int: e.*key.i = parseInt32(text); break;
-        case Kind::Bool: e.*key.b = parseInt32(text) != 0; break;
-        case Kind::Double:
+        case FieldKind::Int: e.*key.i = parseInt32(text); break;
+        case FieldKind::Bool: e.*key.b = parseInt32(text) != 0; break;
+        case FieldKind::Double:
             value.assign(text);
             e.*key.d = std::atof(value.c_str());
             break;
-        case Kind::Name: {
+        case FieldKind::Name: {
             size_t n = std::min(text.size(), kMaxNameBytes);
             if (n < text.size())
                 while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) n--;
             e.name.assign(text.substr(0, n));
             break;
         }
-        case Kind::Lines:
+        case FieldKind::Lines:
             value.assign(text);
             e.lines.clear();
             parseList(value, e.lines, kMaxLines);
             break;
-        case Kind::Eff:
+        case FieldKind::Eff:
             value.assign(text);
             list.clear();
             parseList(value, list, 4);
             for (size_t j = 0; j < list.size(); j++) e.eff[j] = list[j];
             break;
-        case Kind::Bands:
+        case FieldKind::Bands:
             value.assign(text);
             list.clear();
             parseList(value, list, 2 * kMaxBands);
@@ -266,7 +180,7 @@ Element buildElement(const Block& block) {
             break;
         }
     }
-    if (static_cast<uint32_t>(e.type) > 10) e.type = BeamBlock;
+    if (static_cast<uint32_t>(e.type) >= kElementTypeCount) e.type = BeamBlock;
     return e;
 }
 
@@ -283,13 +197,13 @@ double tenDigits(double v) {
 // computed from the rounded size, an edge thickness from rounded radii.
 // Where the move is that small, keep the value as read.
 void keepReadValues(Element& e, const Element& read) {
-    for (size_t k = 0; k < kKeyCount; k++) {
-        if (kKeys[k].kind != Kind::Double) continue;
-        double& field = e.*kKeys[k].d;
-        const double saved = read.*kKeys[k].d;
+    for (const ElementField& key : kElementFields) {
+        if (key.kind != FieldKind::Double) continue;
+        double& field = e.*key.d;
+        const double saved = read.*key.d;
         if (field == saved || !std::isfinite(saved)) continue;
         double slack = kReadSlack * std::max(1.0, std::fabs(saved));
-        if (kKeys[k].d == &Element::thickness) slack = std::max(slack, kThicknessSlackMm);
+        if (key.d == &Element::thickness) slack = std::max(slack, kThicknessSlackMm);
         if (std::fabs(field - saved) > slack) continue;
         if (tenDigits(field) != tenDigits(saved)) field = saved;
     }
@@ -306,8 +220,8 @@ void settleForRoundTrip(Element& e) {
     std::string after;
     for (int pass = 0; pass < 8; pass++) {
         Element q = e;
-        for (size_t k = 0; k < kKeyCount; k++)
-            if (kKeys[k].kind == Kind::Double) q.*kKeys[k].d = tenDigits(q.*kKeys[k].d);
+        for (const ElementField& key : kElementFields)
+            if (key.kind == FieldKind::Double) q.*key.d = tenDigits(q.*key.d);
         for (double& v : q.lines) v = tenDigits(v);
         for (double& v : q.eff) v = tenDigits(v);
         for (auto& b : q.bands) {
@@ -330,7 +244,7 @@ void settleForRoundTrip(Element& e) {
 // decreases.
 struct NameBook {
     std::unordered_set<std::string> taken;
-    int32_t lowest[11] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    int32_t lowest[kElementTypeCount] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 
     std::string defaultName(int32_t type) {
         const std::string base = std::string(typeName(type)) + " ";
@@ -339,6 +253,52 @@ struct NameBook {
         return base + std::to_string(n);
     }
 };
+
+// As "board %d %d": a number that cannot be read leaves that dimension (and
+// the one after it) as it was; both are then held to 2..120 inches.
+void readBoardLine(std::string_view line, Bench& bench) {
+    size_t p = 5;
+    bool ok = false;
+    const int32_t w = parseInt32(line, p, &ok);
+    if (ok) {
+        bench.boardWidth = w;
+        const int32_t d = parseInt32(line, p, &ok);
+        if (ok) bench.boardDepth = d;
+    }
+    bench.boardWidth = std::max(2, std::min(120, bench.boardWidth));
+    bench.boardDepth = std::max(2, std::min(120, bench.boardDepth));
+}
+
+// What the reader carries from line to line.
+struct ReadState {
+    Bench fresh;
+    std::unordered_set<int32_t> ids;  // ids carried by the elements added so far
+    NameBook names;
+    Block block;
+    bool inBlock = false;
+};
+
+// Adds the element of the closed block; it keeps the id the block stored
+// when that id is positive and free and the block named the element.
+void addBlockElement(ReadState& s) {
+    Element e = buildElement(s.block);
+    const int32_t stored = s.block[0] ? parseInt32(*s.block[0]) : 0;
+    const bool named = !e.name.empty();
+    if (!named) e.name = s.names.defaultName(e.type);
+    s.names.taken.insert(e.name);
+    const int32_t nextBefore = s.fresh.nextId;
+    Element& added = addElement(s.fresh, e);
+    keepReadValues(added, e);
+    settleForRoundTrip(added);
+    if (stored > 0 && named && !s.ids.count(stored)) {
+        added.id = stored;
+        // nextId stays above every id; at INT32_MAX it saturates and
+        // addElement falls back to unused ids.
+        const int32_t above = stored < INT32_MAX ? stored + 1 : INT32_MAX;
+        s.fresh.nextId = std::max(nextBefore, above);
+    }
+    s.ids.insert(added.id);
+}
 
 }  // namespace
 
@@ -367,15 +327,10 @@ bool readLayout(const std::string& text, Bench& bench, std::string* error) {
         return false;
     }
 
-    Bench fresh;
-    fresh.boardWidth = 24;
-    fresh.boardDepth = 18;
-    fresh.nextId = 1;
-    std::unordered_set<int32_t> ids;  // ids carried by the elements added so far
-    NameBook names;
-    Block block;
-    bool inBlock = false;
-
+    ReadState s;
+    s.fresh.boardWidth = 24;
+    s.fresh.boardDepth = 18;
+    s.fresh.nextId = 1;
     size_t pos = lineEnd == std::string_view::npos ? all.size() : lineEnd + 1;
     while (pos < all.size()) {
         lineEnd = all.find('\n', pos);
@@ -385,172 +340,27 @@ bool readLayout(const std::string& text, Bench& bench, std::string* error) {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
 
         if (line.size() >= 6 && line.substr(0, 6) == "board ") {
-            // As "board %d %d": a number that cannot be read leaves that
-            // dimension (and the one after it) as it was.
-            size_t p = 5;
-            bool ok = false;
-            const int32_t w = parseInt32(line, p, &ok);
-            if (ok) {
-                fresh.boardWidth = w;
-                const int32_t d = parseInt32(line, p, &ok);
-                if (ok) fresh.boardDepth = d;
-            }
-            fresh.boardWidth = std::max(2, std::min(120, fresh.boardWidth));
-            fresh.boardDepth = std::max(2, std::min(120, fresh.boardDepth));
+            readBoardLine(line, s.fresh);
         } else if (line == "[element]") {
-            block.fill(std::nullopt);
-            inBlock = true;
+            s.block.fill(std::nullopt);
+            s.inBlock = true;
         } else if (line == "[end]") {
-            if (!inBlock) continue;
-            inBlock = false;
-            if (fresh.elements.size() >= kMaxElements) {
+            if (!s.inBlock) continue;
+            s.inBlock = false;
+            if (s.fresh.elements.size() >= kMaxElements) {
                 if (error)
                     *error = "Too many elements in the layout file (a bench holds at most " +
                              std::to_string(kMaxElements) + ").";
                 return false;
             }
-            Element e = buildElement(block);
-            const int32_t stored = block[0] ? parseInt32(*block[0]) : 0;
-            const bool named = !e.name.empty();
-            if (!named) e.name = names.defaultName(e.type);
-            names.taken.insert(e.name);
-            const int32_t nextBefore = fresh.nextId;
-            Element& added = addElement(fresh, e);
-            keepReadValues(added, e);
-            settleForRoundTrip(added);
-            if (stored > 0 && named && !ids.count(stored)) {
-                added.id = stored;
-                // nextId stays above every id; at INT32_MAX it saturates and
-                // addElement falls back to unused ids.
-                const int32_t above = stored < INT32_MAX ? stored + 1 : INT32_MAX;
-                fresh.nextId = std::max(nextBefore, above);
-            }
-            ids.insert(added.id);
-        } else if (inBlock && !line.empty()) {
+            addBlockElement(s);
+        } else if (s.inBlock && !line.empty()) {
             const size_t eq = line.find('=');
             if (eq == std::string_view::npos) continue;
             const int k = keyIndex(line.substr(0, eq));
-            if (k >= 0) block[static_cast<size_t>(k)] = line.substr(eq + 1);
+            if (k >= 0) s.block[static_cast<size_t>(k)] = line.substr(eq + 1);
         }
     }
-    bench = std::move(fresh);
-    return true;
-}
-
-bool loadLayoutFile(const std::string& path, Bench& bench, std::string& error) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        error = "Could not open " + path;
-        return false;
-    }
-    std::string text;
-    char buf[65536];
-    bool failed = false;
-    bool tooLarge = false;
-    for (;;) {
-        const size_t n = std::fread(buf, 1, sizeof buf, f);
-        text.append(buf, n);
-        if (static_cast<long long>(text.size()) > kMaxFileBytes) {
-            tooLarge = true;
-            break;
-        }
-        if (n < sizeof buf) {
-            failed = std::ferror(f) != 0;  // a folder opens but cannot be read
-            break;
-        }
-    }
-    std::fclose(f);
-    if (tooLarge) {
-        error = "Layout file is too large: " + path;
-        return false;
-    }
-    if (failed) {
-        error = "Could not open " + path;
-        return false;
-    }
-    return readLayout(text, bench, &error);
-}
-
-namespace {
-
-bool writeAll(int fd, const std::string& text) {
-    const char* p = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Devices and the like cannot be replaced by a rename: write straight in.
-bool writeInPlace(const std::string& path, const std::string& text) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = writeAll(fd, text);
-    if (::close(fd) != 0) ok = false;
-    return ok;
-}
-
-}  // namespace
-
-bool saveLayoutFile(const Bench& bench, const std::string& path) {
-    if (path.empty()) return false;
-    const std::string text = writeLayout(bench);
-
-    // Save through a symbolic link into the file it names, not over the link.
-    std::string target = path;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
-    }
-    bool exists = false;
-    mode_t mode = 0666;
-    if (::stat(target.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return false;
-        if (S_ISCHR(st.st_mode)) return writeInPlace(target, text);
-        if (!S_ISREG(st.st_mode)) return false;
-        // A rename would replace even a read-only file: respect the flag.
-        if (::access(target.c_str(), W_OK) != 0) return false;
-        exists = true;
-        mode = st.st_mode & 07777;
-    }
-
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
-        temp = folder + "/." + base + ".save-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
-    }
-    if (fd < 0) return false;
-
-    bool ok = writeAll(fd, text);
-    if (ok && exists) ok = ::fchmod(fd, mode) == 0;
-    if (ok) ok = ::fsync(fd) == 0;
-    if (::close(fd) != 0) ok = false;
-    if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    // Make the rename itself durable; the data is already safe either way.
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    bench = std::move(s.fresh);
     return true;
 }

@@ -16,11 +16,13 @@ std::string writeLayout(const Bench& bench);
 // word, or a message about a file with more elements than a bench holds.
 bool readLayout(const std::string& text, Bench& bench, std::string* error = nullptr);
 
-// Reads the whole file as bytes and parses it; "Could not open <path>" when
-// it cannot be read.
-bool loadLayoutFile(const std::string& path, Bench& bench, std::string& error);
+// Reads the whole file as bytes and parses it as readLayout does; on failure
+// *error (if given) is "Could not open <path>", a message about a file too
+// large to be a layout, or the reader's message.
+bool loadLayoutFile(const std::string& path, Bench& bench, std::string* error = nullptr);
 
 // Writes the layout text as bytes. The text goes to a temporary file in the
 // same folder that replaces the target only once it is completely on disk,
-// so a failed save (false) leaves an existing file as it was.
-bool saveLayoutFile(const Bench& bench, const std::string& path);
+// so a failed save leaves an existing file as it was; *error (if given) is
+// then "Could not write <path>".
+bool saveLayoutFile(const Bench& bench, const std::string& path, std::string* error = nullptr);

@@ -86,7 +86,7 @@ const char* typeName(int32_t type) {
     static const char* const names[] = {"Source",        "Mirror",   "Lens",     "Grating",
                                         "Beam splitter", "Dichroic", "Detector", "Aperture",
                                         "Beam block",    "Polarizer", "Wave plate"};
-    if (type < 0 || type > 10) return "Element";
+    if (type < 0 || type >= kElementTypeCount) return "Element";
     return names[type];
 }
 
@@ -94,28 +94,28 @@ std::string describeElement(const Element& e) {
     switch (e.type) {
     case Source:
         switch (e.srcKind) {
-        case 0: return "Point source";
-        case 1: return "Diffuse area source";
-        case 2: return "Laser";
+        case SourcePoint: return "Point source";
+        case SourceDiffuseArea: return "Diffuse area source";
+        case SourceLaser: return "Laser";
         default: return "Collimated beam";
         }
     case Mirror: {
-        if (e.mShape == 0) return "Flat mirror";
+        if (e.mShape == MirrorFlat) return "Flat mirror";
         std::string s = e.concave ? "Concave " : "Convex ";
         switch (e.mShape) {
-        case 1: s += "spherical"; break;
-        case 2: s += "parabolic"; break;
-        case 3: s += "hyperbolic"; break;
+        case MirrorSpherical: s += "spherical"; break;
+        case MirrorParabolic: s += "parabolic"; break;
+        case MirrorHyperbolic: s += "hyperbolic"; break;
         default: s += "conic"; break;
         }
         return s + " mirror";
     }
     case Lens:
         switch (e.lShape) {
-        case 0: return "Biconvex lens";
-        case 1: return "Biconcave lens";
-        case 2: return "Plano-convex lens";
-        case 3: return "Plano-concave lens";
+        case LensBiconvex: return "Biconvex lens";
+        case LensBiconcave: return "Biconcave lens";
+        case LensPlanoConvex: return "Plano-convex lens";
+        case LensPlanoConcave: return "Plano-concave lens";
         default: return "Meniscus (convex-concave) lens";
         }
     case Grating: return e.gratingReflective ? "Reflection grating" : "Transmission grating";

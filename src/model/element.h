@@ -22,6 +22,8 @@ enum ElementType : int32_t {
     Polarizer = 9,
     WavePlate = 10,
 };
+// Types are 0 .. kElementTypeCount - 1; a file's other values read as a beam block.
+inline constexpr int32_t kElementTypeCount = WavePlate + 1;
 
 // Names of the kind codes. The fields stay int32 (the layout file stores
 // the numbers); any other value keeps its documented fallback meaning.
@@ -83,7 +85,7 @@ struct Element {
     double x = 0;
     double y = 0;
     double angle = 0;
-    double size = 25.4;
+    double size = 25.4;  // a one-inch optic
     bool locked = false;
     double piston_um = 0;
 

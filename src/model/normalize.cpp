@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "model/element_fields.h"
+
 namespace {
 
 // Positions and nodal points have no range of their own; a finite but
@@ -24,35 +26,33 @@ int32_t clampInt(int32_t v, int32_t lo, int32_t hi) { return std::max(lo, std::m
 
 double finiteOrZero(double v) { return std::isfinite(v) ? v : 0.0; }
 
-// Every double of the record, for the final sweep that resets a non-finite
-// value in a field the type rules did not touch to its base default.
-constexpr double Element::*kDoubleFields[] = {
-    &Element::x,           &Element::y,          &Element::angle,
-    &Element::size,        &Element::piston_um,  &Element::wavelength,
-    &Element::bbMin,       &Element::bbMax,      &Element::colorTemp,
-    &Element::power_mW,    &Element::spreadDeg,  &Element::divergence_mrad,
-    &Element::roc,         &Element::conic,      &Element::reflectivity,
-    &Element::r1,          &Element::r2,         &Element::thickness,
-    &Element::nd,          &Element::vd,         &Element::nodal1,
-    &Element::nodal2,      &Element::surfT,      &Element::linesPerMm,
-    &Element::splitR,      &Element::splitLoss,  &Element::bandR,
-    &Element::passT,       &Element::responsivity, &Element::opening,
-    &Element::polAngle,    &Element::coherenceLen, &Element::axisDeg,
-    &Element::polT,        &Element::extinction, &Element::retardWaves,
-    &Element::designWl,
-};
-
+// Resets a non-finite value in a field the type rules did not touch: a
+// number to its base default, a list entry to the low end of its range.
 void sweepNonFinite(Element& e) {
     static const Element defaults{};
-    for (double Element::*f : kDoubleFields)
-        if (!std::isfinite(e.*f)) e.*f = defaults.*f;
-    for (int i = 0; i < 4; i++)
-        if (!std::isfinite(e.eff[i])) e.eff[i] = clampRange(e.eff[i], 0, 1);
-    for (double& l : e.lines)
-        if (!std::isfinite(l)) l = clampRange(l, 200, 2000);
-    for (auto& b : e.bands) {
-        if (!std::isfinite(b.first)) b.first = clampRange(b.first, 200, 2000);
-        if (!std::isfinite(b.second)) b.second = clampRange(b.second, 200, 2000);
+    for (const ElementField& field : kElementFields) {
+        switch (field.kind) {
+        case FieldKind::Double:
+            if (!std::isfinite(e.*field.d)) e.*field.d = defaults.*field.d;
+            break;
+        case FieldKind::Eff:
+            for (double& v : e.eff)
+                if (!std::isfinite(v)) v = clampRange(v, 0, 1);
+            break;
+        case FieldKind::Lines:
+            for (double& l : e.lines)
+                if (!std::isfinite(l)) l = clampRange(l, 200, 2000);
+            break;
+        case FieldKind::Bands:
+            for (auto& b : e.bands) {
+                if (!std::isfinite(b.first)) b.first = clampRange(b.first, 200, 2000);
+                if (!std::isfinite(b.second)) b.second = clampRange(b.second, 200, 2000);
+            }
+            break;
+        case FieldKind::Int:
+        case FieldKind::Bool:
+        case FieldKind::Name: break;
+        }
     }
 }
 
@@ -76,7 +76,7 @@ void normalizeSource(Element& e) {
     e.bbMin = clampRange(e.bbMin, 180, 2000);
     e.bbMax = clampRange(e.bbMax, e.bbMin + 1, 2001);
     e.colorTemp = clampRange(e.colorTemp, 1000, 12000);
-    if (e.specKind < 0 || e.specKind > 6) e.specKind = 0;
+    if (e.specKind < SpectrumSingle || e.specKind > SpectrumFluorescent) e.specKind = SpectrumSingle;
     e.bbSamples = clampInt(e.bbSamples, 2, 41);
     e.power_mW = clampRange(e.power_mW, 0, 1e9);
     e.rays = clampInt(e.rays, 1, 2001);
@@ -84,14 +84,14 @@ void normalizeSource(Element& e) {
     e.divergence_mrad = clampRange(e.divergence_mrad, 0, 500);
     e.coherenceLen = clampRange(e.coherenceLen, 0.0001, 1e7);
     e.polAngle = clampRange(e.polAngle, -360, 360);
-    if (e.polKind < 0 || e.polKind > 3) e.polKind = 0;
+    if (e.polKind < PolUnpolarized || e.polKind > PolLeftCircular) e.polKind = PolUnpolarized;
     for (double& l : e.lines) l = clampRange(l, 200, 2000);
 }
 
 void normalizeMirror(Element& e, double h) {
     e.reflectivity = clampRange(e.reflectivity, 0, 1);
     e.conic = clampRange(e.conic, -50, 50);
-    if (e.mShape == 3 && e.conic > -1.001) e.conic = -1.001;
+    if (e.mShape == MirrorHyperbolic && e.conic > -1.001) e.conic = -1.001;
     double k = 0;
     mirrorSurface(e, k);
     double least = 1;
@@ -160,26 +160,26 @@ double lensCurvatures(const Element& e, double& c1, double& c2) {
     const double p1 = 1.0 / r1;
     const double p2 = 1.0 / r2;
     switch (e.lShape) {
-    case 0: c1 = p1; c2 = -p2; break;
-    case 1: c1 = -p1; c2 = p2; break;
-    case 2: c1 = p1; c2 = 0; break;
-    case 3: c1 = -p1; c2 = 0; break;
-    default: c1 = p1; c2 = p2; break;
+    case LensBiconvex: c1 = p1; c2 = -p2; break;
+    case LensBiconcave: c1 = -p1; c2 = p2; break;
+    case LensPlanoConvex: c1 = p1; c2 = 0; break;
+    case LensPlanoConcave: c1 = -p1; c2 = 0; break;
+    default: c1 = p1; c2 = p2; break;  // meniscus
     }
     return r1;
 }
 
 double mirrorSurface(const Element& e, double& k) {
-    if (e.mShape == 0) {
+    if (e.mShape == MirrorFlat) {
         k = 0;
         return 0;
     }
     const double c = 1.0 / std::max(1e-6, e.roc);
     switch (e.mShape) {
-    case 2: k = -1; break;
-    case 3:
-    case 4: k = e.conic; break;
-    default: k = 0; break;
+    case MirrorParabolic: k = -1; break;
+    case MirrorHyperbolic:
+    case MirrorCustomConic: k = e.conic; break;
+    default: k = 0; break;  // spherical
     }
     return e.concave ? c : -c;
 }
@@ -206,7 +206,7 @@ void normalizeElement(Element& e) {
     e.size = clampRange(e.size, 0.1, 500);
     e.piston_um = clampRange(finiteOrZero(e.piston_um), -10000, 10000);
 
-    if (e.type >= 0 && e.type <= 10) {
+    if (e.type >= 0 && e.type < kElementTypeCount) {
         const double h = e.size / 2;
         switch (e.type) {
         case Source: normalizeSource(e); break;

@@ -429,7 +429,7 @@ TEST(LayoutFiles, SaveAndLoad) {
     EXPECT_EQ(slurp(path), writeLayout(b));
     Bench loaded;
     std::string error;
-    ASSERT_TRUE(loadLayoutFile(path, loaded, error)) << error;
+    ASSERT_TRUE(loadLayoutFile(path, loaded, &error)) << error;
     EXPECT_EQ(writeLayout(loaded), writeLayout(b));
 
     // Saving again replaces the file, keeps its mode and leaves no temporary.
@@ -449,12 +449,12 @@ TEST(LayoutFiles, LoadFailures) {
     Bench b = laserBench();
     std::string error;
     const std::string missing = tmp.file("missing.gwl");
-    EXPECT_FALSE(loadLayoutFile(missing, b, error));
+    EXPECT_FALSE(loadLayoutFile(missing, b, &error));
     EXPECT_EQ(error, "Could not open " + missing);
-    EXPECT_FALSE(loadLayoutFile(tmp.path.string(), b, error));
+    EXPECT_FALSE(loadLayoutFile(tmp.path.string(), b, &error));
     EXPECT_EQ(error, "Could not open " + tmp.path.string());
     std::ofstream(tmp.file("other.txt")) << "hello\n";
-    EXPECT_FALSE(loadLayoutFile(tmp.file("other.txt"), b, error));
+    EXPECT_FALSE(loadLayoutFile(tmp.file("other.txt"), b, &error));
     EXPECT_EQ(error, "Not a Lumestack layout file.");
     EXPECT_EQ(b.elements.size(), 1u);
 }

@@ -1,31 +1,76 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "model/catalogue.h"
 #include "model/element.h"
+#include "model/element_fields.h"
+#include "model/normalize.h"
 
-TEST(Catalogue, EntriesLabelsAndGroups) {
+namespace {
+
+// Every field equal, numbers bit for bit.
+bool sameFields(const Element& a, const Element& b) {
+    for (const ElementField& f : kElementFields) {
+        switch (f.kind) {
+        case FieldKind::Int:
+            if (a.*f.i != b.*f.i) return false;
+            break;
+        case FieldKind::Bool:
+            if (a.*f.b != b.*f.b) return false;
+            break;
+        case FieldKind::Double:
+            if (a.*f.d != b.*f.d) return false;
+            break;
+        case FieldKind::Name:
+            if (a.name != b.name) return false;
+            break;
+        case FieldKind::Lines:
+            if (a.lines != b.lines) return false;
+            break;
+        case FieldKind::Eff:
+            for (int k = 0; k < 4; k++)
+                if (a.eff[k] != b.eff[k]) return false;
+            break;
+        case FieldKind::Bands:
+            if (a.bands != b.bands) return false;
+            break;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+// The palette shows one tile per label under one heading per group: labels
+// must tell the tiles apart, and a group that came back after another one
+// would show its heading twice.
+TEST(Catalogue, LabelsAreUniqueAndGroupsContiguous) {
     const auto& cat = elementCatalogue();
     ASSERT_EQ(cat.size(), 25u);
-    const char* const labels[25] = {
-        "Point",       "Diffuse area",   "Laser",          "Collimated",      "Flat",
-        "Concave",     "Convex",         "Parabolic",      "Hyperbolic",      "Biconvex",
-        "Biconcave",   "Plano-convex",   "Plano-concave",  "Meniscus",        "Grating (T)",
-        "Grating (R)", "Beam splitter",  "Dichroic",       "Detector",        "Aperture / slit",
-        "Beam block",  "Polarizer",      "\xCE\xBB/4 plate", "\xCE\xBB/2 plate", "PBS cube"};
-    // Six consecutive groups, so the palette shows six headings.
-    const struct {
-        int first;
-        const char* group;
-    } groups[] = {{0, "Light sources"},         {4, "Mirrors"},           {9, "Lenses"},
-                  {14, "Gratings & splitters"}, {18, "Detection & stops"}, {21, "Polarization"},
-                  {25, ""}};
-    for (int g = 0; g + 1 < 7; g++)
-        for (int i = groups[g].first; i < groups[g + 1].first; i++) {
-            EXPECT_STREQ(cat[i].label, labels[i]) << i;
-            EXPECT_STREQ(cat[i].group, groups[g].group) << i;
+    std::set<std::string> labels;
+    std::set<std::string> closedGroups;
+    for (size_t i = 0; i < cat.size(); i++) {
+        EXPECT_FALSE(std::string(cat[i].label).empty()) << i;
+        EXPECT_TRUE(labels.insert(cat[i].label).second) << "label repeated: " << cat[i].label;
+        if (i > 0 && std::string(cat[i].group) != cat[i - 1].group) {
+            closedGroups.insert(cat[i - 1].group);
+            EXPECT_FALSE(closedGroups.count(cat[i].group)) << "group split: " << cat[i].group;
         }
+    }
+    EXPECT_EQ(closedGroups.size() + 1, 6u);  // six palette headings
+}
+
+// An entry is already in range, so adding one to a bench (which normalizes
+// it) or reading it back from a file gives exactly that element.
+TEST(Catalogue, EveryEntryNormalizesToItself) {
+    for (int i = 0; i < 25; i++) {
+        const Element e = createElement(i);
+        Element again = e;
+        normalizeElement(again);
+        EXPECT_TRUE(sameFields(e, again)) << "entry " << i;
+    }
 }
 
 TEST(Catalogue, EveryKindDescribesItself) {

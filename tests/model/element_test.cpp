@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "model/element.h"
+#include "model/element_fields.h"
 
 namespace {
 
@@ -133,4 +136,31 @@ TEST(ElementText, TypeNamesAndDescriptions) {
         c.set(e);
         EXPECT_EQ(describeElement(e), c.text);
     }
+}
+
+// A key bound to another key's member (a copied line left unchanged) would
+// save one field twice and never the other.
+TEST(ElementFields, KeysAndMembersAreEachListedOnce) {
+    const Element probe;
+    std::set<std::string> keys;
+    std::set<const void*> members;
+    std::set<FieldKind> unbound;
+    for (const ElementField& f : kElementFields) {
+        EXPECT_TRUE(keys.insert(f.key).second) << f.key;
+        const int bound = (f.i != nullptr) + (f.b != nullptr) + (f.d != nullptr);
+        const void* member = nullptr;
+        switch (f.kind) {
+        case FieldKind::Int: member = f.i ? &(probe.*f.i) : nullptr; break;
+        case FieldKind::Bool: member = f.b ? &(probe.*f.b) : nullptr; break;
+        case FieldKind::Double: member = f.d ? &(probe.*f.d) : nullptr; break;
+        default: EXPECT_TRUE(unbound.insert(f.kind).second) << f.key; break;
+        }
+        const bool needsMember =
+            f.kind == FieldKind::Int || f.kind == FieldKind::Bool || f.kind == FieldKind::Double;
+        EXPECT_EQ(bound, needsMember ? 1 : 0) << f.key;
+        if (needsMember) {
+            EXPECT_TRUE(member && members.insert(member).second) << f.key;
+        }
+    }
+    EXPECT_EQ(std::string(kElementFields[0].key), "id");  // the reader restores ids from it
 }

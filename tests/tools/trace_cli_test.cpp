@@ -532,7 +532,7 @@ TEST(TraceCli, WrittenExampleTracesLikeTheBuiltIn) {
     ASSERT_EQ(runTool({"--write-example", "1", path}).status, 0);
     Bench loaded;
     std::string error;
-    ASSERT_TRUE(loadLayoutFile(path, loaded, error)) << error;
+    ASSERT_TRUE(loadLayoutFile(path, loaded, &error)) << error;
     EXPECT_EQ(writeLayout(loaded), writeLayout(buildExample(1)));
 
     // The file holds ten significant digits, so its figures are those of

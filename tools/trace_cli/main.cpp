@@ -168,8 +168,8 @@ int main(int argc, char** argv) {
     }
 
     if (o.writeExample >= 0) {
-        if (!saveLayoutFile(buildExample(o.writeExample), o.writePath)) {
-            std::fprintf(stderr, "Could not write %s\n", o.writePath.c_str());
+        if (!saveLayoutFile(buildExample(o.writeExample), o.writePath, &error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
             return 1;
         }
         return 0;
@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
     } else {
         if (!o.svgPath.empty() && sameFile(o.svgPath, o.inputFile))
             return usageError("the --svg picture would overwrite the input file");
-        if (!loadLayoutFile(o.inputFile, bench, error)) {
+        if (!loadLayoutFile(o.inputFile, bench, &error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return 1;
         }
