@@ -12,6 +12,7 @@ packages=(
   zenity
   xvfb xauth xdotool
   desktop-file-utils appstream
+  dpkg-dev shared-mime-info libglib2.0-bin groff-base
 )
 
 # The GUI library's window and OpenGL bindings ship as sources in its

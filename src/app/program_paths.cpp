@@ -13,6 +13,8 @@
 
 namespace fs = std::filesystem;
 
+static const char* const kFontFileName = "Roboto-Medium.ttf";
+
 bool pathExists(const std::string& path) {
     // Any entry counts, a dangling link included.
     struct stat st;
@@ -51,11 +53,33 @@ void findAssetFolders(const std::string& programFolder, std::string& assetsFolde
         joinPath(programFolder, "assets"),
         joinPath(programFolder, "../Resources/assets"),
         joinPath(programFolder, "../share/lumestack/assets"),
+        // An installed copy (cmake --install, the Debian package): the
+        // pictures sit in the prefix's share folder, wherever the prefix is.
+        joinPath(programFolder, "../share/lumestack"),
     };
     for (const std::string& folder : candidates) {
         if (!pathExists(joinPath(folder, "logo.rgba"))) continue;
         assetsFolder = folder;
-        if (pathExists(joinPath(folder, "Roboto-Medium.ttf"))) fontsFolder = folder;
+        if (pathExists(joinPath(folder, kFontFileName))) fontsFolder = folder;
+        return;
+    }
+}
+
+const std::vector<std::string>& systemFontFolders() {
+    // Where Debian's fonts-roboto-unhinted puts the font; the package
+    // depends on it instead of carrying a copy.
+    static const std::vector<std::string> folders = {
+        "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF",
+        "/usr/share/fonts/truetype/roboto/unhinted",
+    };
+    return folders;
+}
+
+void findSystemFont(std::string& fontsFolder, const std::vector<std::string>& systemFolders) {
+    if (pathExists(joinPath(fontsFolder, kFontFileName))) return;
+    for (const std::string& folder : systemFolders) {
+        if (!pathExists(joinPath(folder, kFontFileName))) continue;
+        fontsFolder = folder;
         return;
     }
 }
@@ -86,6 +110,7 @@ ProgramPaths settleProgramPaths(const char* argv0) {
     paths.assetsFolder = LUMESTACK_DEFAULT_ASSETS_DIR;
     paths.fontsFolder = LUMESTACK_DEFAULT_FONTS_DIR;
     findAssetFolders(paths.programFolder, paths.assetsFolder, paths.fontsFolder);
+    findSystemFont(paths.fontsFolder, systemFontFolders());
     paths.settingsFile = findSettingsFile(paths.programFolder);
     return paths;
 }

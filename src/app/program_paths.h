@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct ProgramPaths {
     std::string programFolder;
@@ -18,6 +19,14 @@ std::string findProgramFolder(const char* argv0);
 // Asset search below programFolder; keeps the given defaults when nothing is found.
 void findAssetFolders(const std::string& programFolder, std::string& assetsFolder,
                       std::string& fontsFolder);
+
+// Folders where the operating system's font package keeps Roboto-Medium.ttf.
+const std::vector<std::string>& systemFontFolders();
+
+// When fontsFolder has no Roboto-Medium.ttf (a build without the font, or an
+// installed copy whose build-time folder is gone), the first of
+// systemFolders that has it; otherwise fontsFolder is left as it is.
+void findSystemFont(std::string& fontsFolder, const std::vector<std::string>& systemFolders);
 
 // Settings folder (APPDATA, XDG_CONFIG_HOME or ~/.config, each + "Lumestack",
 // else programFolder) joined with "lumestack_layout.ini".

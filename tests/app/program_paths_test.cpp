@@ -77,6 +77,56 @@ TEST(ProgramPaths, AssetSearchTakesTheFirstCandidateWithALogo) {
     EXPECT_EQ(fonts, (program / "assets").string());
 }
 
+TEST(ProgramPaths, InstalledShareFolderIsTheLastCandidate) {
+    // An installed tree: bin/lumestack beside share/lumestack with the pictures
+    // and no font (the system's font is used).
+    TempFolder t;
+    const fs::path program = t.root / "prefix/bin";
+    fs::create_directories(program);
+    t.touch("prefix/share/lumestack/logo.rgba");
+    std::string assets = "default-assets", fonts = "default-fonts";
+    findAssetFolders(program.string(), assets, fonts);
+    EXPECT_EQ(fs::path(assets).lexically_normal(), (t.root / "prefix/share/lumestack").lexically_normal());
+    EXPECT_EQ(fonts, "default-fonts");
+
+    // Every earlier candidate wins over it.
+    t.touch("prefix/share/lumestack/assets/logo.rgba");
+    findAssetFolders(program.string(), assets, fonts);
+    EXPECT_EQ(fs::path(assets).lexically_normal(),
+              (t.root / "prefix/share/lumestack/assets").lexically_normal());
+}
+
+TEST(ProgramPaths, FontFallsBackToTheFirstSystemFolderThatHasIt) {
+    TempFolder t;
+    t.touch("build-fonts/Roboto-Medium.ttf");
+    t.touch("system-b/Roboto-Medium.ttf");
+    t.touch("system-c/Roboto-Medium.ttf");
+    fs::create_directories(t.root / "system-a");
+    const std::vector<std::string> system = {(t.root / "system-a").string(), (t.root / "system-b").string(),
+                                             (t.root / "system-c").string()};
+    struct Case {
+        const char* start;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"build-fonts", "build-fonts"},  // the folder already has the font
+        {"gone", "system-b"},            // a build-time folder that no longer exists
+        {"system-a", "system-b"},        // a folder without the font
+    };
+    for (const Case& c : cases) {
+        std::string fonts = (t.root / c.start).string();
+        findSystemFont(fonts, system);
+        EXPECT_EQ(fonts, (t.root / c.expected).string()) << c.start;
+    }
+    // No folder has it: the folder stays as it was, for the self-check to report.
+    std::string fonts = (t.root / "gone").string();
+    findSystemFont(fonts, {(t.root / "system-a").string()});
+    EXPECT_EQ(fonts, (t.root / "gone").string());
+
+    // The package depends on the font package, which the set-up installs here.
+    EXPECT_TRUE(pathExists(joinPath(systemFontFolders().front(), "Roboto-Medium.ttf")));
+}
+
 TEST(ProgramPaths, AnyEntryNamedLogoCountsEvenADanglingLink) {
     TempFolder t;
     fs::create_directories(t.root / "bin/assets");

@@ -2,10 +2,14 @@
 // icon) procedurally and writes them as LSIM image files:
 //   lumestack_make_images <output folder> [Roboto-Medium.ttf]
 // Without the font the logos are drawn without the word mark.
+// For the desktop's icon theme it draws the icon as PNG files in the
+// hicolor layout (<folder>/hicolor/NxN/apps/lumestack.png):
+//   lumestack_make_images --icons <folder>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -13,6 +17,8 @@
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb/stb_truetype.h>
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
 
 #include "app/image_file.h"
 
@@ -231,11 +237,38 @@ bool writeImage(const std::string& path, const Canvas& c) {
     return true;
 }
 
+bool writePng(const std::string& path, const Canvas& c) {
+    const std::vector<unsigned char> pixels = c.bytes();
+    if (!stbi_write_png(path.c_str(), c.width, c.height, 4, pixels.data(), c.width * 4)) {
+        std::fprintf(stderr, "lumestack_make_images: could not write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The sizes desktops look for in the hicolor theme.
+constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+
+int writeThemeIcons(const std::string& folder) {
+    bool ok = true;
+    for (int side : kIconSizes) {
+        const std::string size = std::to_string(side) + "x" + std::to_string(side);
+        const std::filesystem::path apps = std::filesystem::path(folder) / "hicolor" / size / "apps";
+        std::error_code ec;
+        std::filesystem::create_directories(apps, ec);
+        ok = writePng((apps / "lumestack.png").string(), drawIcon(side)) && ok;
+    }
+    return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--icons") return writeThemeIcons(argv[2]);
     if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: lumestack_make_images <output folder> [Roboto-Medium.ttf]\n");
+        std::fprintf(stderr,
+                     "usage: lumestack_make_images <output folder> [Roboto-Medium.ttf]\n"
+                     "       lumestack_make_images --icons <folder>\n");
         return 2;
     }
     std::string folder = argv[1];
