@@ -122,6 +122,8 @@ int32_t parseInt32(std::string_view s) {
     return parseInt32(s, pos);
 }
 
+bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
 // Numbers one after another until the first token that is not a number,
 // keeping at most `limit` of them.
 void parseList(const std::string& s, std::vector<double>& out, size_t limit) {
@@ -154,9 +156,11 @@ Element buildElement(const Block& block) {
             e.*key.d = std::atof(value.c_str());
             break;
         case FieldKind::Name: {
+            // A character has at most three continuation bytes: walking back
+            // further would only eat a run of stray ones, down to nothing.
             size_t n = std::min(text.size(), kMaxNameBytes);
-            if (n < text.size())
-                while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) n--;
+            for (int back = 0; back < 3 && n > 0 && n < text.size() && isContinuation(text[n]); back++)
+                n--;
             e.name.assign(text.substr(0, n));
             break;
         }

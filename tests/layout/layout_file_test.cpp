@@ -1,23 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "layout/layout_file.h"
+#include "layout/layout_fixture.h"
 #include "model/catalogue.h"
 #include "model/element.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -33,16 +24,6 @@ const char* const kLaserBlock =
     "polKind=1\npolAngle=0\ncoherent=1\ncoherenceLen=300\naxisDeg=0\npolT=0.9\n"
     "extinction=0.0001\nretardWaves=0.25\ndesignWl=632.8\n[end]\n";
 
-Bench laserBench() {
-    Bench b;
-    Element e = createElement(2);
-    e.name = "HeNe laser";
-    e.x = 76.2;
-    e.y = 101.6;
-    addElement(b, e);
-    return b;
-}
-
 Bench read(const std::string& text) {
     Bench b;
     std::string error;
@@ -54,26 +35,6 @@ Bench read(const std::string& text) {
 std::string block(const std::string& fields) { return "LUMESTACK 1\n[element]\n" + fields + "[end]\n"; }
 
 std::string reread(const std::string& text) { return writeLayout(read(text)); }
-
-// Each test gets its own folder under the build tree.
-struct TempFolder {
-    fs::path path;
-    TempFolder() {
-        path = fs::path(LUMESTACK_BINARY_DIR) / "layout_test" /
-               ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempFolder() { fs::remove_all(path); }
-    std::string file(const char* name) const { return (path / name).string(); }
-};
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 }  // namespace
 
@@ -390,12 +351,29 @@ TEST(LayoutReader, NonFiniteTextsAreSettled) {
     EXPECT_EQ(far.y, -1e7);
 }
 
+// Names are cut to 1024 bytes before the character that crosses the limit;
+// a run of stray continuation bytes is cut after at most three steps back,
+// so that the name (and with it the stored id) survives.
 TEST(LayoutReader, OverlongNamesAreCutAtACharacterBoundary) {
-    std::string name(1023, 'a');
-    name += "Î»";  // a two-byte character across the 1024-byte limit
-    name += std::string(5000, 'b');
-    const Element e = read(block("name=" + name + "\n")).elements.at(0);
-    EXPECT_EQ(e.name, std::string(1023, 'a'));
+    const std::string lambda = "\xCE\xBB", euro = "\xE2\x82\xAC", clef = "\xF0\x9D\x84\x9E";
+    const struct {
+        std::string name;
+        size_t kept;
+    } cases[] = {
+        {std::string(1100, 'a'), 1024},
+        {std::string(1023, 'a') + lambda + "bbb", 1023},   // lead byte last inside the limit
+        {std::string(1022, 'a') + euro + "bbb", 1022},     // cut after its first continuation
+        {std::string(1021, 'a') + clef + "bbb", 1021},     // three continuation bytes to step over
+        {std::string(1020, 'a') + clef + "bbb", 1024},     // ends exactly at the limit
+        {std::string(1100, '\x80'), 1021},                 // no character start at all
+        {std::string(1024, 'a'), 1024},
+    };
+    for (const auto& c : cases) {
+        const Bench b = read(block("id=7\nname=" + c.name + "\n"));
+        const Element& e = b.elements.at(0);
+        EXPECT_EQ(e.name, c.name.substr(0, c.kept)) << c.kept;
+        EXPECT_EQ(e.id, 7) << "a named element keeps its id";
+    }
 }
 
 TEST(LayoutReader, ManyBlocksStayFastAndHaveABound) {
@@ -419,90 +397,4 @@ TEST(LayoutReader, GarbageNeverFails) {
     text += "\n[element]\n\0\0=\xff\n[end]\n";
     Bench b;
     EXPECT_TRUE(readLayout(text, b));
-}
-
-TEST(LayoutFiles, SaveAndLoad) {
-    TempFolder tmp;
-    const std::string path = tmp.file("bench.gwl");
-    const Bench b = laserBench();
-    ASSERT_TRUE(saveLayoutFile(b, path));
-    EXPECT_EQ(slurp(path), writeLayout(b));
-    Bench loaded;
-    std::string error;
-    ASSERT_TRUE(loadLayoutFile(path, loaded, &error)) << error;
-    EXPECT_EQ(writeLayout(loaded), writeLayout(b));
-
-    // Saving again replaces the file, keeps its mode and leaves no temporary.
-    ::chmod(path.c_str(), 0640);
-    Bench two = b;
-    addElement(two, createElement(9));
-    ASSERT_TRUE(saveLayoutFile(two, path));
-    EXPECT_EQ(slurp(path), writeLayout(two));
-    struct stat st {};
-    ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
-    EXPECT_EQ(std::distance(fs::directory_iterator(tmp.path), fs::directory_iterator()), 1);
-}
-
-TEST(LayoutFiles, LoadFailures) {
-    TempFolder tmp;
-    Bench b = laserBench();
-    std::string error;
-    const std::string missing = tmp.file("missing.gwl");
-    EXPECT_FALSE(loadLayoutFile(missing, b, &error));
-    EXPECT_EQ(error, "Could not open " + missing);
-    EXPECT_FALSE(loadLayoutFile(tmp.path.string(), b, &error));
-    EXPECT_EQ(error, "Could not open " + tmp.path.string());
-    std::ofstream(tmp.file("other.txt")) << "hello\n";
-    EXPECT_FALSE(loadLayoutFile(tmp.file("other.txt"), b, &error));
-    EXPECT_EQ(error, "Not a Lumestack layout file.");
-    EXPECT_EQ(b.elements.size(), 1u);
-}
-
-TEST(LayoutFiles, FailedSaveLeavesTheOldFile) {
-    TempFolder tmp;
-    const Bench b = laserBench();
-    EXPECT_FALSE(saveLayoutFile(b, tmp.file("no/such/folder/x.gwl")));
-    EXPECT_FALSE(saveLayoutFile(b, tmp.path.string()));  // a folder
-    EXPECT_TRUE(fs::is_directory(tmp.path));
-    EXPECT_FALSE(saveLayoutFile(b, ""));
-    EXPECT_FALSE(saveLayoutFile(b, "/dev/full"));  // written in place: the disk is full
-    EXPECT_TRUE(saveLayoutFile(b, "/dev/null"));
-
-    // A write that fails part-way (file size limit) keeps the old content.
-    const std::string path = tmp.file("old.gwl");
-    std::ofstream(path) << "old";
-    struct rlimit saved {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 100;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool ok = saveLayoutFile(b, path);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(slurp(path), "old");
-    EXPECT_EQ(std::distance(fs::directory_iterator(tmp.path), fs::directory_iterator()), 1);
-
-    // Unwritable folder (only meaningful when not root).
-    if (::geteuid() != 0) {
-        fs::create_directory(tmp.path / "ro");
-        ::chmod((tmp.path / "ro").c_str(), 0555);
-        EXPECT_FALSE(saveLayoutFile(b, (tmp.path / "ro" / "x.gwl").string()));
-        ::chmod((tmp.path / "ro").c_str(), 0755);
-        ::chmod(path.c_str(), 0444);  // a read-only file is not replaced
-        EXPECT_FALSE(saveLayoutFile(b, path));
-        EXPECT_EQ(slurp(path), "old");
-    }
-}
-
-TEST(LayoutFiles, SavesThroughASymbolicLink) {
-    TempFolder tmp;
-    const std::string real = tmp.file("real.gwl");
-    std::ofstream(real) << "old";
-    fs::create_symlink(real, tmp.path / "link.gwl");
-    ASSERT_TRUE(saveLayoutFile(laserBench(), tmp.file("link.gwl")));
-    EXPECT_TRUE(fs::is_symlink(tmp.path / "link.gwl"));
-    EXPECT_EQ(slurp(real), writeLayout(laserBench()));
 }
