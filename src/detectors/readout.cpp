@@ -336,14 +336,16 @@ DetectorReadout computeDetectorReadout(const Element& detector,
                                        const std::vector<DetectorHit>& hits, const Bench& bench,
                                        bool interference) {
     DetectorReadout r;
+    r.rayCount = static_cast<uint32_t>(hits.size());
+    // An unlit detector keeps its lists empty: a bench of thousands of
+    // detectors would otherwise hold four full profiles for each one.
+    if (hits.empty()) return r;
+
     const int32_t N = detectorPixelCount(detector);
     r.profile.assign(N, 0.0f);
     r.profileRed.assign(N, 0.0f);
     r.profileGreen.assign(N, 0.0f);
     r.profileBlue.assign(N, 0.0f);
-    r.rayCount = static_cast<uint32_t>(hits.size());
-    if (hits.empty()) return r;
-
     const double size = sensorWidth(detector);
     const double w = size / N;
     SourceCache sources;

@@ -26,7 +26,9 @@ struct DetectorReadout {
     double minWavelength = 0;  // nm
     double maxWavelength = 0;  // nm
 
-    std::vector<float> profile;  // mW per pixel
+    // mW per pixel, detectorPixelCount entries; all four are empty when the
+    // detector received no hits (read them as dark pixels).
+    std::vector<float> profile;
     std::vector<float> profileRed;
     std::vector<float> profileGreen;
     std::vector<float> profileBlue;
@@ -62,6 +64,8 @@ int32_t detectorPixelCount(const Element& detector);
 // The readout of one detector from its hits. The bench supplies the source
 // elements (looked up by sourceId; a missing source is tolerated);
 // `interference` is the bench-wide switch that sums coherent light as waves.
+// Without hits the readout is a default DetectorReadout: every figure 0 or
+// false and every list empty.
 DetectorReadout computeDetectorReadout(const Element& detector,
                                        const std::vector<DetectorHit>& hits,
                                        const Bench& bench, bool interference);

@@ -46,7 +46,9 @@ TEST(DetectorReadout, PixelCountIsClampedAndListsSized) {
         int32_t used;
     } cases[] = {{3, 8}, {8, 8}, {256, 256}, {4096, 4096}, {10000, 4096}, {-5, 8}};
     for (const Case& c : cases) {
-        const DetectorReadout r = computeDetectorReadout(testDetector(10, c.pixels), {}, Bench{}, true);
+        const DetectorReadout r =
+            computeDetectorReadout(testDetector(10, c.pixels), {hit(0, 1)}, Bench{}, true);
+        EXPECT_EQ(detectorPixelCount(testDetector(10, c.pixels)), c.used) << c.pixels;
         EXPECT_EQ(r.profile.size(), static_cast<size_t>(c.used)) << c.pixels;
         EXPECT_EQ(r.profileRed.size(), r.profile.size());
         EXPECT_EQ(r.profileGreen.size(), r.profile.size());
@@ -55,8 +57,12 @@ TEST(DetectorReadout, PixelCountIsClampedAndListsSized) {
 }
 
 TEST(DetectorReadout, NoHitsLeavesEverythingEmpty) {
-    const DetectorReadout r = computeDetectorReadout(testDetector(10, 16), {}, Bench{}, true);
-    EXPECT_EQ(sum(r.profile), 0.0);
+    // Not even the profiles are allocated: memory follows the hits.
+    const DetectorReadout r = computeDetectorReadout(testDetector(10, 4096), {}, Bench{}, true);
+    EXPECT_TRUE(r.profile.empty());
+    EXPECT_TRUE(r.profileRed.empty());
+    EXPECT_TRUE(r.profileGreen.empty());
+    EXPECT_TRUE(r.profileBlue.empty());
     EXPECT_TRUE(r.spectrum.empty());
     EXPECT_TRUE(r.spectrumLines.empty());
     EXPECT_EQ(r.power, 0.0);

@@ -454,6 +454,30 @@ TEST(TraceCli, ExampleFiguresMatchTheLibrary) {
         ASSERT_EQ(static_cast<float>(num(det["profile"].items[k])), r.profile[k]) << k;
 }
 
+// A detector without hits keeps no profile in memory; the tool still
+// prints its pixel count of dark pixels, as for any other detector.
+TEST(TraceCli, UnlitDetectorPrintsItsDarkPixels) {
+    TempDir dir("unlit");
+    const std::string path = (dir.path / "unlit.gwl").string();
+    std::ofstream(path) << "LUMESTACK 1\nboard 12 12\n"
+                           "[element]\ntype=0\nx=50\ny=100\nsrcKind=2\n[end]\n"
+                           "[element]\ntype=6\nx=150\ny=100\nangle=180\npixels=8\n[end]\n"
+                           "[element]\ntype=6\nx=150\ny=250\nangle=180\npixels=16\n[end]\n";
+    const ProcessResult run = runTool({"--profile", path});
+    ASSERT_EQ(run.status, 0) << run.err;
+    Json j;
+    std::string error;
+    ASSERT_TRUE(parseJson(run.out, j, error)) << error;
+    const Json& lit = j["detectors"].items[0];
+    const Json& unlit = j["detectors"].items[1];
+    EXPECT_GT(num(lit["rayCount"]), 0);
+    EXPECT_EQ(lit["profile"].items.size(), 8u);
+    EXPECT_EQ(num(unlit["rayCount"]), 0);
+    std::string dark = "\"profile\": [0";
+    for (int i = 1; i < 16; ++i) dark += ", 0";
+    EXPECT_NE(run.out.find(dark + "]"), std::string::npos) << run.out;
+}
+
 TEST(TraceCli, SettingsReachTheTrace) {
     const ProcessResult run = runTool({"--example=4", "--no-interference", "--segment-limit", "5",
                                        "--drop-fraction=0.01", "--beyond-board", "20.5",

@@ -91,7 +91,11 @@ void writeDetector(JsonWriter& w, const Element& e, const DetectorReadout& r, bo
     jsonFieldInt(w, "pixels", detectorPixelCount(e));
     if (profile) {
         jsonKey(w, "profile");
-        jsonNumberList(w, r.profile);
+        // An unlit detector keeps no profile; it prints as its dark pixels.
+        if (r.profile.empty())
+            jsonNumberList(w, std::vector<float>(detectorPixelCount(e), 0.0f));
+        else
+            jsonNumberList(w, r.profile);
     }
     jsonEndObject(w);
 }
