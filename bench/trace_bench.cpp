@@ -8,11 +8,12 @@
 
 #include "examples/examples.h"
 #include "model/element.h"
+#include "model/units.h"
 #include "optics/trace.h"
 
 namespace {
 
-Element placed(ElementType type, double x, double y, double angle, double size = 25.4) {
+Element placed(ElementType type, double x, double y, double angle, double size = kMmPerInch) {
     Element e;
     e.type = type;
     e.x = x;
@@ -28,21 +29,21 @@ Element placed(ElementType type, double x, double y, double angle, double size =
 Bench stressBench() {
     Bench b;
     Element src = placed(Source, 305, 229, 0);
-    src.srcKind = 0;
+    src.srcKind = SourcePoint;
     src.rays = 2001;
     src.spreadDeg = 360;
-    src.specKind = 1;
+    src.specKind = SpectrumLines;
     src.lines = {420, 460, 500, 540, 580, 620, 660, 700, 740};
     addElement(b, src);
 
     const int count = 30;
     for (int i = 0; i < count; ++i) {
-        const double phi = 2 * 3.141592653589793 * (i + 0.5) / count;
+        const double phi = 2 * kPi * (i + 0.5) / count;
         const double radius = i % 2 ? 120 : 190;
         const double x = 305 + radius * std::cos(phi);
         const double y = 229 + radius * 0.9 * std::sin(phi);
         // Face the centre, tilted a little so the light wanders round.
-        const double facing = std::atan2(229 - y, 305 - x) * 180 / 3.141592653589793 + 17 * (i % 5) - 30;
+        const double facing = std::atan2(229 - y, 305 - x) * 180 / kPi + 17 * (i % 5) - 30;
         Element e;
         switch (i % 6) {
             case 0:
@@ -50,7 +51,7 @@ Bench stressBench() {
                 break;
             case 1:
                 e = placed(Mirror, x, y, facing, 50);
-                e.mShape = i % 4 == 1 ? 1 : 0;
+                e.mShape = i % 4 == 1 ? MirrorSpherical : MirrorFlat;
                 e.reflectivity = 0.99;
                 break;
             case 2:
@@ -62,12 +63,12 @@ Bench stressBench() {
                 break;
             case 4:
                 e = placed(Mirror, x, y, facing, 60);
-                e.mShape = 2;
+                e.mShape = MirrorParabolic;
                 e.roc = 300;
                 break;
             default:
                 e = placed(Lens, x, y, facing, 30);
-                e.lShape = 1;
+                e.lShape = LensBiconcave;
                 break;
         }
         addElement(b, e);

@@ -5,11 +5,11 @@
 #include <limits>
 
 #include "model/normalize.h"
+#include "model/units.h"
 #include "optics/spectrum.h"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kAfocalPower = 1e-12;
 
 // A hand-entered nodal point that is not a number would move the body off the
@@ -67,9 +67,9 @@ BenchVec pistonOffset(const Element& e) {
 BenchVec bodyCentre(const Element& e) {
     const ElementAxes a = elementAxes(e);
     double along = e.piston_um * 0.001;
-    if (e.type == Lens && e.anchor != 0) {
+    if (e.type == Lens && e.anchor != AnchorCentre) {
         const LensData d = lensData(e, referenceWavelength);
-        along -= e.anchor == 1 ? d.nodalFront : d.nodalRear;
+        along -= e.anchor == AnchorFrontNodal ? d.nodalFront : d.nodalRear;
     }
     return {e.x + along * a.ax, e.y + along * a.ay};
 }
@@ -81,11 +81,11 @@ void bodyExtent(const Element& e, double& uMin, double& uMax, double& halfWidth)
     uMax = 1;
     switch (e.type) {
         case Source:
-            if (e.srcKind == 0) {
+            if (e.srcKind == SourcePoint) {
                 uMin = -5, uMax = 5, halfWidth = 5;
-            } else if (e.srcKind == 1) {
+            } else if (e.srcKind == SourceDiffuseArea) {
                 uMin = -4, uMax = 0;
-            } else if (e.srcKind == 2) {
+            } else if (e.srcKind == SourceLaser) {
                 uMin = -40, uMax = 0, halfWidth = std::max(8.0, h + 2);
             } else {
                 uMin = -22, uMax = 0, halfWidth = h + 3;
@@ -146,8 +146,8 @@ void setFocalLength(Element& lens, double target) {
     // A target that is not a finite number would scale the radii to nonsense.
     if (lens.type != Lens || target == 0 || !std::isfinite(target)) return;
     const double magnitude = std::abs(target);
-    bool diverging = lens.lShape == 1 || lens.lShape == 3;
-    if (lens.lShape == 4) diverging = lensData(lens, referenceWavelength).efl < 0;
+    bool diverging = lens.lShape == LensBiconcave || lens.lShape == LensPlanoConcave;
+    if (lens.lShape == LensMeniscus) diverging = lensData(lens, referenceWavelength).efl < 0;
     const double wanted = diverging ? -magnitude : magnitude;
 
     for (int i = 0; i < 40; ++i) {

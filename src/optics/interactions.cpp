@@ -1,16 +1,19 @@
 // The interaction rule of every element type, and spawnRay.
+//
+// In this file: the rules (mirror, real and ideal lens, grating, splitter
+// and dichroic through splitRule, detector, polarizer and wave plate through
+// filterRule); jonesRotated and the fixed Jones matrices; appendSegment;
+// reflect and refract; spawnRay; interact, which picks the rule.
 #include "optics/interactions.h"
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
+#include "model/units.h"
 #include "optics/geometry.h"
 #include "optics/spectrum.h"
 
 namespace {
-
-constexpr double kDegToRad = std::numbers::pi / 180.0;
 
 double brightnessOf(float scale, double power) {
     return std::min(1.0, static_cast<double>(scale) * power);
@@ -19,82 +22,90 @@ double brightnessOf(float scale, double power) {
 // An axis looks the same from both sides of a thin element.
 double axisSeenFrom(double axisDeg, double du) { return du >= 0 ? axisDeg : 180.0 - axisDeg; }
 
-double mirrorRule(TraceContext& ctx, const Ray& r, const ElementFrame& f, const SurfaceHit& hit,
-                  double du, double dv, double hx, double hy, double opl) {
-    const double dn = du * hit.nu + dv * hit.nv;
-    if (!(dn > 0)) return 0;  // the back of the substrate
-    return spawnRay(ctx, r, f, hx, hy, du - 2 * dn * hit.nu, dv - 2 * dn * hit.nv,
-                    f.element->reflectivity * r.power, -1, 0, jonesMirror(), 0, 0, opl);
+double mirrorRule(TraceContext& ctx, const RayAtSurface& at) {
+    const SurfaceHit& hit = at.hit;
+    if (!(at.du * hit.nu + at.dv * hit.nv > 0)) return 0;  // the back of the substrate
+    const LocalDir d = reflect(at.du, at.dv, hit.nu, hit.nv);
+    return spawnRay(ctx, at,
+                    {.du = d.du,
+                     .dv = d.dv,
+                     .power = at.frame.element->reflectivity * at.ray.power,
+                     .jones = jonesMirror()});
 }
 
-double realLensRule(TraceContext& ctx, const Ray& r, const ElementFrame& f, const SurfaceHit& hit,
-                    double du, double dv, double hx, double hy, double opl) {
+double realLensRule(TraceContext& ctx, const RayAtSurface& at) {
+    const SurfaceHit& hit = at.hit;
     if (hit.kind == HitLensRim) return 0;
     double nu = hit.nu, nv = hit.nv;
     if (hit.kind == HitLensRear) {
         nu = -nu;
         nv = -nv;
     }
-    const Element& e = *f.element;
-    const double ng = refractiveIndex(e.nd, e.vd, r.wavelength);
+    const Element& e = *at.frame.element;
+    const double ng = refractiveIndex(e.nd, e.vd, at.ray.wavelength);
     double nIn = 1, nOut = ng;
-    if (!(du * nu + dv * nv < 0)) {
+    if (!(at.du * nu + at.dv * nv < 0)) {
         nIn = ng;
         nOut = 1;
         nu = -nu;
         nv = -nv;
     }
-    const double dn = du * nu + dv * nv;
-    const double eta = nIn / nOut;
-    const double cosI = -dn;
-    const double k = 1 - eta * eta * (1 - cosI * cosI);
-    if (k < 0) {
+    const Refraction r = refract(at.du, at.dv, nu, nv, nIn / nOut);
+    if (r.totalReflection) {
         // Total internal reflection keeps all the power.
-        return spawnRay(ctx, r, f, hx, hy, du - 2 * dn * nu, dv - 2 * dn * nv, r.power, -1, 1,
-                        jonesMirror(), 0, 0, opl);
+        return spawnRay(ctx, at,
+                        {.du = r.dir.du,
+                         .dv = r.dir.dv,
+                         .power = at.ray.power,
+                         .orderTag = 1,
+                         .jones = jonesMirror()});
     }
-    const double a = eta * cosI - std::sqrt(k);
-    return spawnRay(ctx, r, f, hx, hy, eta * du + a * nu, eta * dv + a * nv, e.surfT * r.power, -1,
-                    0, Jones{}, 0, nOut, opl);
+    return spawnRay(ctx, at,
+                    {.du = r.dir.du,
+                     .dv = r.dir.dv,
+                     .power = e.surfT * at.ray.power,
+                     .mediumIndex = nOut});
 }
 
-double idealLensRule(TraceContext& ctx, const Ray& r, ElementFrame& f, const SurfaceHit& hit,
-                     double du, double dv, double hx, double hy, double opl) {
+double idealLensRule(TraceContext& ctx, const RayAtSurface& at) {
+    const Ray& r = at.ray;
+    ElementFrame& f = at.frame;
     const LensData& L = frameLensData(f, r.wavelength);
-    const double uEntry = hit.u;
-    const double v = hit.v;
+    const double uEntry = at.hit.u;
+    const double v = at.hit.v;
     double uExit = L.nodalRear, sigma = 1;
-    if (!(du > 0)) {
+    if (!(at.du > 0)) {
         uExit = L.nodalFront;
         sigma = -1;
     }
-    double q = dv / std::abs(du);
+    double q = at.dv / std::abs(at.du);
     double extra = std::abs(uExit - uEntry);
     if (std::isfinite(L.efl)) {
         q -= v / L.efl;
         extra -= v * v / (2 * L.efl);
     }
     // Between the nodal planes the ray runs parallel to the axis.
-    const double xx = f.cx + uExit * f.ax + v * f.px;
-    const double xy = f.cy + uExit * f.ay + v * f.py;
+    RayAtSurface exit = at;
+    exit.x = f.cx + uExit * f.ax + v * f.px;
+    exit.y = f.cy + uExit * f.ay + v * f.py;
     const double t2 = f.element->surfT * f.element->surfT;
     std::vector<RaySegment>& segs = ctx.result->segments;
     // The limit bounds the stored segments, this inner one included.
     if (segs.size() < static_cast<size_t>(std::max(0, ctx.segmentLimit))) {
-        appendSegment(ctx, {hx, hy, xx, xy, static_cast<float>(r.wavelength),
+        appendSegment(ctx, {at.x, at.y, exit.x, exit.y, static_cast<float>(r.wavelength),
                             static_cast<float>(brightnessOf(r.brightnessScale, t2 * r.power))});
     } else {
         ctx.result->limitReached = true;
     }
-    return spawnRay(ctx, r, f, xx, xy, sigma, q, t2 * r.power, f.id, 0, Jones{}, extra, 0, opl);
+    return spawnRay(ctx, exit,
+                    {.du = sigma, .dv = q, .power = t2 * r.power, .skipId = f.id, .extraPath = extra});
 }
 
-double gratingRule(TraceContext& ctx, const Ray& r, const ElementFrame& f, const SurfaceHit& hit,
-                   double du, double dv, double hx, double hy, double opl) {
-    const Element& e = *f.element;
+double gratingRule(TraceContext& ctx, const RayAtSurface& at) {
+    const Element& e = *at.frame.element;
     const bool reflective = e.gratingReflective;
-    if (reflective && du > 0) return 0;
-    double sgn = du >= 0 ? 1.0 : -1.0;
+    if (reflective && at.du > 0) return 0;
+    double sgn = at.du >= 0 ? 1.0 : -1.0;
     if (reflective) sgn = -sgn;
     const Jones m = reflective ? jonesMirror() : Jones{};
     // eff holds orders 0..3; normalization keeps maxOrder there too.
@@ -103,37 +114,50 @@ double gratingRule(TraceContext& ctx, const Ray& r, const ElementFrame& f, const
     for (int32_t order = -maxOrder; order <= maxOrder; ++order) {
         const double eff = e.eff[order < 0 ? -order : order];
         if (!(eff > 0)) continue;
-        const double g = order * r.wavelength * 1e-6 * e.linesPerMm;
-        const double sinOut = dv + g;
+        const double g = order * at.ray.wavelength * 1e-6 * e.linesPerMm;
+        const double sinOut = at.dv + g;
         if (!(std::abs(sinOut) < 1)) continue;  // does not propagate
         const double cosOut = std::sqrt(1 - sinOut * sinOut);
-        total += spawnRay(ctx, r, f, hx, hy, sgn * cosOut, sinOut, eff * r.power, -1, order, m,
-                          hit.v * g, 0, opl);
+        total += spawnRay(ctx, at,
+                          {.du = sgn * cosOut,
+                           .dv = sinOut,
+                           .power = eff * at.ray.power,
+                           .orderTag = order,
+                           .extraPath = at.hit.v * g,
+                           .jones = m});
     }
     return total;
 }
 
-double splitterRule(TraceContext& ctx, const Ray& r, const ElementFrame& f, double du, double dv,
-                    double hx, double hy, double opl) {
-    const Element& e = *f.element;
-    double total = 0;
-    if (e.polarizing) {
-        total += spawnRay(ctx, r, f, hx, hy, -du, dv, r.power, -1, 1, jonesPbsReflect(du), 0, 0,
-                          opl);
-        total += spawnRay(ctx, r, f, hx, hy, du, dv, r.power, -1, 0, jonesPbsTransmit(), 0, 0, opl);
-    } else {
-        total += spawnRay(ctx, r, f, hx, hy, -du, dv, e.splitR * r.power, -1, 1,
-                          jonesSplitterReflect(du), 0, 0, opl);
-        const double t = std::max(0.0, 1 - e.splitR - e.splitLoss);
-        total += spawnRay(ctx, r, f, hx, hy, du, dv, t * r.power, -1, 0, Jones{}, 0, 0, opl);
-    }
+// The reflected and the transmitted child of a thin plane (splitters and
+// dichroics): reflection in the plane u = 0 turns only du around.
+double splitRule(TraceContext& ctx, const RayAtSurface& at, double reflected,
+                 const Jones& reflectJones, double transmitted, const Jones& transmitJones) {
+    double total = spawnRay(ctx, at,
+                            {.du = -at.du,
+                             .dv = at.dv,
+                             .power = reflected * at.ray.power,
+                             .orderTag = 1,
+                             .jones = reflectJones});
+    total += spawnRay(ctx, at,
+                      {.du = at.du,
+                       .dv = at.dv,
+                       .power = transmitted * at.ray.power,
+                       .jones = transmitJones});
     return total;
 }
 
-double dichroicRule(TraceContext& ctx, const Ray& r, const ElementFrame& f, double du, double dv,
-                    double hx, double hy, double opl) {
-    const Element& e = *f.element;
-    const double wl = r.wavelength;
+double splitterRule(TraceContext& ctx, const RayAtSurface& at) {
+    const Element& e = *at.frame.element;
+    if (e.polarizing)
+        return splitRule(ctx, at, 1, jonesPbsReflect(at.du), 1, jonesPbsTransmit());
+    return splitRule(ctx, at, e.splitR, jonesSplitterReflect(at.du),
+                     std::max(0.0, 1 - e.splitR - e.splitLoss), Jones{});
+}
+
+double dichroicRule(TraceContext& ctx, const RayAtSurface& at) {
+    const Element& e = *at.frame.element;
+    const double wl = at.ray.wavelength;
     bool inBand = false;
     for (const auto& band : e.bands) {
         if (band.first <= wl && wl <= band.second) {
@@ -149,34 +173,40 @@ double dichroicRule(TraceContext& ctx, const Ray& r, const ElementFrame& f, doub
         tau = e.passT;
         rho = (1 - e.passT) / 2;
     }
-    double total = spawnRay(ctx, r, f, hx, hy, -du, dv, rho * r.power, -1, 1,
-                            jonesSplitterReflect(du), 0, 0, opl);
-    total += spawnRay(ctx, r, f, hx, hy, du, dv, tau * r.power, -1, 0, Jones{}, 0, 0, opl);
-    return total;
+    return splitRule(ctx, at, rho, jonesSplitterReflect(at.du), tau, Jones{});
 }
 
-double detectorRule(TraceContext& ctx, const Ray& r, const ElementFrame& f, const SurfaceHit& hit,
-                    double du, double dv, double opl) {
-    if (!(du < 0)) return 0;  // the back of the housing
-    std::vector<DetectorHit>& hits =
-        f.hits ? *f.hits : ctx.result->detectorHits[f.id];
-    DetectorHit d;
-    d.pos = hit.v;
-    d.wavelength = r.wavelength;
-    d.power = r.power;
-    d.sourceId = r.sourceId;
-    d.sampleIndex = r.sampleIndex;
-    d.rayHash = r.rayHash;
-    d.powerPerWeight = r.power / r.sampleWeight;
-    d.pathHash = r.pathHash;
-    d.rayIndex = r.rayIndex;
-    d.subBeam = r.subBeam;
-    d.opticalPath = opl;
-    d.pathSlope = r.mediumIndex * dv;
-    d.jones = r.jones;
-    hits.push_back(d);
+double detectorRule(TraceContext& ctx, const RayAtSurface& at) {
+    if (!(at.du < 0)) return 0;  // the back of the housing
+    const Ray& r = at.ray;
+    const ElementFrame& f = at.frame;
+    std::vector<DetectorHit>& hits = f.hits ? *f.hits : ctx.result->detectorHits[f.id];
+    hits.push_back({.pos = at.hit.v,
+                    .wavelength = r.wavelength,
+                    .power = r.power,
+                    .sourceId = r.sourceId,
+                    .sampleIndex = r.sampleIndex,
+                    .rayHash = r.rayHash,
+                    .powerPerWeight = r.power / r.sampleWeight,
+                    .pathHash = r.pathHash,
+                    .rayIndex = r.rayIndex,
+                    .subBeam = r.subBeam,
+                    .opticalPath = at.opticalPath,
+                    .pathSlope = r.mediumIndex * at.dv,
+                    .jones = r.jones});
     ctx.result->onDetectors += r.power;
     return r.power;
+}
+
+// Polarizers and wave plates: one child straight on through the matrix m;
+// the element is not met again by it.
+double filterRule(TraceContext& ctx, const RayAtSurface& at, const Jones& m) {
+    return spawnRay(ctx, at,
+                    {.du = at.du,
+                     .dv = at.dv,
+                     .power = at.ray.power,
+                     .skipId = at.frame.id,
+                     .jones = m});
 }
 
 }  // namespace
@@ -215,12 +245,27 @@ Jones jonesPbsReflect(double du) {
 
 Jones jonesPbsTransmit() { return {Complex(1, 0), Complex(0, 0), Complex(0, 0), Complex(0, 0)}; }
 
-double spawnRay(TraceContext& ctx, const Ray& parent, const ElementFrame& frame, double hx,
-                double hy, double du, double dv, double power, int32_t skipId, int32_t orderTag,
-                const Jones& m, double extraPath, double newIndex, double opl) {
-    if (!(power > 0)) return 0;
+LocalDir reflect(double du, double dv, double nu, double nv) {
+    const double dn = du * nu + dv * nv;
+    return {du - 2 * dn * nu, dv - 2 * dn * nv};
+}
+
+Refraction refract(double du, double dv, double nu, double nv, double eta) {
+    const double dn = du * nu + dv * nv;
+    const double cosI = -dn;
+    const double k = 1 - eta * eta * (1 - cosI * cosI);
+    if (k < 0) return {reflect(du, dv, nu, nv), true};
+    const double a = eta * cosI - std::sqrt(k);
+    return {{eta * du + a * nu, eta * dv + a * nv}, false};
+}
+
+double spawnRay(TraceContext& ctx, const RayAtSurface& at, const ChildRay& c) {
+    if (!(c.power > 0)) return 0;
+    const Ray& parent = at.ray;
+    const ElementFrame& frame = at.frame;
     // Most elements act diagonally (mirrors, splitters, plain transmission);
     // scaling the rows equals the full product but for the signs of zeros.
+    const Jones& m = c.jones;
     Jones j;
     const Jones& pj = parent.jones;
     if (m.m00 == 1.0 && m.m11 == 1.0 && m.m01 == 0.0 && m.m10 == 0.0) {
@@ -237,51 +282,49 @@ double spawnRay(TraceContext& ctx, const Ray& parent, const ElementFrame& frame,
     if (!(d > 1e-14)) return 0;
 
     Ray& child = ctx.stack->emplace_back(parent);
-    child.x = hx;
-    child.y = hy;
-    double wx = du * frame.ax + dv * frame.px;
-    double wy = du * frame.ay + dv * frame.py;
+    child.x = at.x;
+    child.y = at.y;
+    double wx = c.du * frame.ax + c.dv * frame.px;
+    double wy = c.du * frame.ay + c.dv * frame.py;
     normalizeOrUnitX(wx, wy);
     child.dx = wx;
     child.dy = wy;
-    child.power = power * d;
+    child.power = c.power * d;
     child.jones = j * (1.0 / std::sqrt(d));
-    child.opticalPath = opl + extraPath;
-    if (newIndex > 0) child.mediumIndex = newIndex;
+    child.opticalPath = at.opticalPath + c.extraPath;
+    if (c.mediumIndex > 0) child.mediumIndex = c.mediumIndex;
     child.interactions = parent.interactions + 1;
-    child.skipId = skipId;
-    child.rayHash = hashStep(parent.rayHash, frame.id, orderTag);
-    child.pathHash = hashStep(parent.pathHash, frame.id, orderTag);
-    return power * d;
+    child.skipId = c.skipId;
+    child.rayHash = hashStep(parent.rayHash, frame.id, c.orderTag);
+    child.pathHash = hashStep(parent.pathHash, frame.id, c.orderTag);
+    return c.power * d;
 }
 
-double interact(TraceContext& ctx, const Ray& r, ElementFrame& f, const SurfaceHit& hit, double du,
-                double dv, double hx, double hy, double opl) {
-    const Element& e = *f.element;
-    switch (f.type) {
+double interact(TraceContext& ctx, const RayAtSurface& at) {
+    const Element& e = *at.frame.element;
+    switch (at.frame.type) {
         case Mirror:
-            return mirrorRule(ctx, r, f, hit, du, dv, hx, hy, opl);
+            return mirrorRule(ctx, at);
         case Lens:
-            if (hit.kind == HitIdealLens) return idealLensRule(ctx, r, f, hit, du, dv, hx, hy, opl);
-            return realLensRule(ctx, r, f, hit, du, dv, hx, hy, opl);
+            if (at.hit.kind == HitIdealLens) return idealLensRule(ctx, at);
+            return realLensRule(ctx, at);
         case Grating:
-            return gratingRule(ctx, r, f, hit, du, dv, hx, hy, opl);
+            return gratingRule(ctx, at);
         case BeamSplitter:
-            return splitterRule(ctx, r, f, du, dv, hx, hy, opl);
+            return splitterRule(ctx, at);
         case Dichroic:
-            return dichroicRule(ctx, r, f, du, dv, hx, hy, opl);
+            return dichroicRule(ctx, at);
         case Detector:
-            return detectorRule(ctx, r, f, hit, du, dv, opl);
-        case Polarizer: {
-            const Jones m = jonesRotated(axisSeenFrom(e.axisDeg, du), std::sqrt(e.polT),
-                                         std::sqrt(e.polT * e.extinction));
-            return spawnRay(ctx, r, f, hx, hy, du, dv, r.power, f.id, 0, m, 0, 0, opl);
-        }
+            return detectorRule(ctx, at);
+        case Polarizer:
+            return filterRule(ctx, at,
+                              jonesRotated(axisSeenFrom(e.axisDeg, at.du), std::sqrt(e.polT),
+                                           std::sqrt(e.polT * e.extinction)));
         case WavePlate: {
-            const double delta =
-                2 * std::numbers::pi * e.retardWaves * e.designWl / r.wavelength;
-            const Jones m = jonesRotated(axisSeenFrom(e.axisDeg, du), 1, std::polar(1.0, delta));
-            return spawnRay(ctx, r, f, hx, hy, du, dv, r.power, f.id, 0, m, 0, 0, opl);
+            const double delta = 2 * kPi * e.retardWaves * e.designWl / at.ray.wavelength;
+            return filterRule(ctx, at,
+                              jonesRotated(axisSeenFrom(e.axisDeg, at.du), 1,
+                                           std::polar(1.0, delta)));
         }
         default:
             // Apertures, beam blocks and elements of unknown type absorb.

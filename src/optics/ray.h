@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "model/element.h"
@@ -99,12 +100,35 @@ inline bool withinReach(const ElementFrame& f, const Ray& r, double bestT) {
 // lensData of an ideal lens frame at a wavelength, through the frame's cache.
 const LensData& frameLensData(ElementFrame& frame, double wavelength);
 
+// A ray in an element frame: start (u, v) and direction (du, dv).
+struct LocalRay {
+    double u = 0, v = 0;
+    double du = 1, dv = 0;
+};
+
+// The ray r seen in the frame f.
+inline LocalRay toLocal(const ElementFrame& f, const Ray& r) {
+    const double rx = r.x - f.cx, ry = r.y - f.cy;
+    return {rx * f.ax + ry * f.ay, rx * f.px + ry * f.py, r.dx * f.ax + r.dy * f.ay,
+            r.dx * f.px + r.dy * f.py};
+}
+
 // First intersection ahead of a ray (u, v) + t (du, dv) in the element frame
 // with the section innerHalf <= |v| <= outerHalf of the conic
 // c(1 + k)w^2 - 2w + c v^2 = 0, w = u - vertexU. c = 0 is a plane across
-// the axis. Returns false when there is none.
-bool intersectConic(double c, double k, double vertexU, double innerHalf, double outerHalf,
-                    double u, double v, double du, double dv, SurfaceHit& hit);
+// the axis. The hit's kind is left to the caller.
+std::optional<SurfaceHit> intersectConic(double c, double k, double vertexU, double innerHalf,
+                                         double outerHalf, const LocalRay& r);
+
+// The surfaces of each kind of frame; the first hit ahead of the ray or none.
+// Within a lens the surfaces are tried front, rear, rim, and of equal
+// distances the first tried is kept.
+std::optional<SurfaceHit> hitMirror(const ElementFrame& f, const LocalRay& r);
+std::optional<SurfaceHit> hitRealLens(const ElementFrame& f, const LocalRay& r);
+std::optional<SurfaceHit> hitIdealLens(const ElementFrame& f, const LensData& lens,
+                                       const LocalRay& r);
+// A plane across the axis at u = 0, minus an aperture's opening.
+std::optional<SurfaceHit> hitPlane(const ElementFrame& f, const LocalRay& r);
 
 // Path identity after meeting element `elementId` on branch `orderTag`.
 uint64_t hashStep(uint64_t h, int32_t elementId, int32_t orderTag);

@@ -3,14 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
+#include "model/units.h"
 #include "optics/geometry.h"
 #include "optics/spectrum.h"
 
 namespace {
 
-constexpr double kDegToRad = std::numbers::pi / 180.0;
 constexpr uint64_t kLaunchGolden = 0x9E3779B97F4A7C16ull;
 constexpr uint64_t kMix = 0xBF58476D1CE4E5B9ull;
 // Normalization caps rays at this; a bench that skipped it must not make a
@@ -33,7 +32,7 @@ LaunchRay rayAt(double v, double angleRad, double weight, int32_t subBeam, doubl
 std::vector<LaunchRay> launchRays(const Element& s) {
     const int32_t n = std::clamp(s.rays, 1, kMaxRays);
     std::vector<LaunchRay> out;
-    if (s.srcKind == 0) {
+    if (s.srcKind == SourcePoint) {
         out.reserve(n);
         const bool fullCircle = s.spreadDeg >= 359.999;
         for (int32_t i = 0; i < n; ++i) {
@@ -44,7 +43,7 @@ std::vector<LaunchRay> launchRays(const Element& s) {
                 phi = s.spreadDeg * (static_cast<double>(i) / (n - 1) - 0.5);
             out.push_back(rayAt(0, phi * kDegToRad, 1, 0, 0));
         }
-    } else if (s.srcKind == 1) {
+    } else if (s.srcKind == SourceDiffuseArea) {
         const int32_t points = std::max<int32_t>(2, static_cast<int32_t>(std::lround(std::sqrt(n))));
         const int32_t dirs = std::max(1, n / points);
         const double spread = std::min(s.spreadDeg, 179.0);
@@ -64,7 +63,7 @@ std::vector<LaunchRay> launchRays(const Element& s) {
             out.push_back(rayAt(0, 0, 1, 0, 0));
             return out;
         }
-        const bool laser = s.srcKind == 2;
+        const bool laser = s.srcKind == SourceLaser;
         const double div = s.divergence_mrad * 0.001;
         const double radius = s.divergence_mrad > 0 ? s.size / div : 0.0;
         out.reserve(n);
@@ -84,7 +83,7 @@ std::vector<LaunchRay> launchRays(const Element& s) {
 Coherency sourceCoherency(const Element& s) {
     Coherency c;
     switch (s.polKind) {
-        case 1: {
+        case PolLinear: {
             const double a = s.polAngle * kDegToRad;
             const double ca = std::cos(a), sa = std::sin(a);
             c.cxx = ca * ca;
@@ -92,10 +91,10 @@ Coherency sourceCoherency(const Element& s) {
             c.cxy = Complex(sa * ca, 0);
             break;
         }
-        case 2:
+        case PolRightCircular:
             c.cxy = Complex(0, -0.5);
             break;
-        case 3:
+        case PolLeftCircular:
             c.cxy = Complex(0, 0.5);
             break;
         default:
@@ -121,7 +120,7 @@ bool prepareSourceLaunch(const Element& source, const Bench& bench, SourceLaunch
     out.source = &source;
     if (source.type != Source || !(source.power_mW > 0)) return false;
 
-    if (source.specKind >= 2) {
+    if (isBroadband(source)) {
         SpectrumBins bins = sampleSpectrum(source, bench);
         out.wavelengths = std::move(bins.binCentre);
         out.weights = std::move(bins.binWeight);
@@ -171,7 +170,7 @@ Ray makeLaunchRay(const SourceLaunch& s, size_t k, size_t j) {
     r.interactions = 0;
     r.skipId = src.id;
     r.sourceId = src.id;
-    r.sampleIndex = src.specKind >= 2 ? static_cast<int32_t>(k) : -1;
+    r.sampleIndex = isBroadband(src) ? static_cast<int32_t>(k) : -1;
     r.sampleWeight = s.weights[k];
     r.rayIndex = static_cast<int32_t>(j);
     r.subBeam = l.subBeam;

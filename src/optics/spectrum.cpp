@@ -1,3 +1,10 @@
+// Glass dispersion, the spectra of the source kinds, the division of a band
+// into traced bins, and wavelength colours.
+//
+// In this file: the solar, fluorescent and deuterium tables; the spectral
+// shapes (gaussian, planck and one weight per kind); sunSampleSum, the
+// sunlight sum that evaluates each line only near it; divideBand (break
+// points, bins, weights); the public functions.
 #include "optics/spectrum.h"
 
 #include <algorithm>
@@ -185,7 +192,7 @@ SpectrumBins divideBand(const Element& source, const Bench* bench) {
             const double w = high - low;
             const int n = std::max(8, static_cast<int>(std::ceil(w / 0.1)));
             double sum = 0;
-            if (source.specKind == 3) {
+            if (source.specKind == SpectrumSunlight) {
                 sum = sunSampleSum(low, w, n, depth);
             } else {
                 for (int j = 0; j < n; ++j) sum += spectralWeight(source, low + (j + 0.5) * w / n);
@@ -247,13 +254,13 @@ Rgb wavelengthColor(double wavelength) {
 
 double spectralWeight(const Element& source, double wavelength) {
     switch (source.specKind) {
-        case 3:
+        case SpectrumSunlight:
             return sunWeight(wavelength);
-        case 4:
+        case SpectrumTungsten:
             return tungstenWeight(wavelength, source.colorTemp);
-        case 5:
+        case SpectrumDeuterium:
             return deuteriumWeight(wavelength);
-        case 6:
+        case SpectrumFluorescent:
             return fluorescentWeight(wavelength);
         default:
             return 1;
@@ -267,8 +274,8 @@ SpectrumBins sampleSpectrum(const Element& source, const Bench& bench) { return 
 void sourceWavelengths(const Element& source, std::vector<double>& wavelengths, std::vector<double>& weights) {
     wavelengths.clear();
     weights.clear();
-    if (source.specKind == 0 || source.specKind == 1) {
-        if (source.specKind == 1 && !source.lines.empty()) {
+    if (source.specKind == SpectrumSingle || source.specKind == SpectrumLines) {
+        if (source.specKind == SpectrumLines && !source.lines.empty()) {
             wavelengths = source.lines;
         } else {
             wavelengths.push_back(source.wavelength);

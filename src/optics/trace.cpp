@@ -2,14 +2,22 @@
 // ray stack, the nearest-hit search, escape, the limits and the power
 // bookkeeping. Launch rays are produced lazily, in the order in which the
 // stack would pop them had they all been pushed up front.
+//
+// In this file: hashStep; intersectConic and the surfaces of each frame kind
+// (hitMirror, hitRealLens, hitIdealLens, hitPlane); buildFrame and
+// frameLensData; nearestHit (the linear scan); LaunchCursor (the lazy
+// launch); runTrace (the trace loop: limits, escape, interaction and
+// bookkeeping).
 #include "optics/trace.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "model/normalize.h"
+#include "model/units.h"
 #include "optics/geometry.h"
 #include "optics/interactions.h"
 #include "optics/ray.h"
@@ -23,8 +31,9 @@ uint64_t hashStep(uint64_t h, int32_t elementId, int32_t orderTag) {
            0xBF58476D1CE4E5B9ull;
 }
 
-bool intersectConic(double c, double k, double vertexU, double innerHalf, double outerHalf,
-                    double u, double v, double du, double dv, SurfaceHit& hit) {
+std::optional<SurfaceHit> intersectConic(double c, double k, double vertexU, double innerHalf,
+                                         double outerHalf, const LocalRay& r) {
+    const double u = r.u, v = r.v, du = r.du, dv = r.dv;
     const double w0 = u - vertexU;
     const double q = c * (1 + k);
     const double A = (1 + k) * c * du * du + c * dv * dv;
@@ -33,11 +42,11 @@ bool intersectConic(double c, double k, double vertexU, double innerHalf, double
     double roots[2];
     int count = 0;
     if (std::abs(A) < 1e-14) {
-        if (std::abs(B) < 1e-14) return false;
+        if (std::abs(B) < 1e-14) return std::nullopt;
         roots[count++] = -C / B;
     } else {
         const double D = B * B - 4 * A * C;
-        if (D < 0) return false;
+        if (D < 0) return std::nullopt;
         const double s = -0.5 * (B + (B >= 0 ? 1.0 : -1.0) * std::sqrt(D));
         double r0 = s / A, r1 = s != 0 ? C / s : s / A;
         if (r1 < r0) std::swap(r0, r1);
@@ -52,16 +61,57 @@ bool intersectConic(double c, double k, double vertexU, double innerHalf, double
         if (!(av <= outerHalf) || !(av >= innerHalf)) continue;
         const double w = w0 + t * du;
         if (!(1 - w * q >= -1e-9)) continue;
-        hit.t = t;
-        hit.u = w + vertexU;
-        hit.v = vh;
         double nu = 2 * q * w - 2, nv = 2 * c * vh;
         normalizeOrUnitX(nu, nv);
-        hit.nu = nu;
-        hit.nv = nv;
-        return true;
+        return SurfaceHit{.t = t, .u = w + vertexU, .v = vh, .nu = nu, .nv = nv};
     }
-    return false;
+    return std::nullopt;
+}
+
+std::optional<SurfaceHit> hitMirror(const ElementFrame& f, const LocalRay& r) {
+    std::optional<SurfaceHit> hit = intersectConic(f.c, f.k, 0, 0, f.h, r);
+    if (hit) hit->kind = HitMirror;
+    return hit;
+}
+
+std::optional<SurfaceHit> hitRealLens(const ElementFrame& f, const LocalRay& r) {
+    std::optional<SurfaceHit> best = intersectConic(f.c1, 0, f.frontVertex, 0, f.h, r);
+    if (best) best->kind = HitLensFront;
+    if (std::optional<SurfaceHit> rear = intersectConic(f.c2, 0, f.rearVertex, 0, f.h, r);
+        rear && (!best || rear->t < best->t)) {
+        best = rear;
+        best->kind = HitLensRear;
+    }
+    if (std::abs(r.dv) > 1e-12) {
+        for (const double ve : {-f.h, f.h}) {
+            const double t = (ve - r.v) / r.dv;
+            const double uh = r.u + t * r.du;
+            if (t > 1e-7 && f.frontEdge <= uh && uh <= f.rearEdge && (!best || t < best->t))
+                best = SurfaceHit{.t = t, .u = uh, .v = ve, .nu = 0, .nv = 1, .kind = HitLensRim};
+        }
+    }
+    return best;
+}
+
+std::optional<SurfaceHit> hitIdealLens(const ElementFrame& f, const LensData& lens,
+                                       const LocalRay& r) {
+    const double ue = r.du > 0 ? lens.nodalFront : lens.nodalRear;
+    const double t = (ue - r.u) / r.du;
+    const double vh = r.v + t * r.dv;
+    if (!(t > 1e-7 && std::abs(vh) <= f.h)) return std::nullopt;
+    return SurfaceHit{.t = t, .u = ue, .v = vh, .nu = -1, .nv = 0, .kind = HitIdealLens};
+}
+
+std::optional<SurfaceHit> hitPlane(const ElementFrame& f, const LocalRay& r) {
+    // intersectConic with c = 0 reduces to this, its linear coefficient
+    // being -2 du.
+    if (!(std::abs(2 * r.du) >= 1e-14)) return std::nullopt;
+    const double t = -r.u / r.du;
+    if (!(t > 1e-7)) return std::nullopt;
+    const double vh = r.v + t * r.dv;
+    const double av = std::abs(vh);
+    if (!(av <= f.h && av >= f.innerHalf)) return std::nullopt;
+    return SurfaceHit{.t = t, .u = r.u + t * r.du, .v = vh, .nu = -1, .nv = 0, .kind = HitPlane};
 }
 
 ElementFrame buildFrame(const Element& e) {
@@ -69,7 +119,7 @@ ElementFrame buildFrame(const Element& e) {
     f.element = &e;
     f.id = e.id;
     f.type = e.type;
-    f.idealLens = e.type == Lens && e.lModel == 1;
+    f.idealLens = e.type == Lens && e.lModel == LensIdeal;
     const BenchVec centre = bodyCentre(e);
     const ElementAxes axes = elementAxes(e);
     f.cx = centre.x;
@@ -133,100 +183,42 @@ float brightness(const Ray& r) {
     return static_cast<float>(std::min(1.0, static_cast<double>(r.brightnessScale) * r.power));
 }
 
-// Nearest surface ahead of r among the frames; false when there is none.
-bool nearestHit(const Ray& r, std::vector<ElementFrame>& frames, SurfaceHit& best,
-                ElementFrame*& bestFrame) {
-    best.t = std::numeric_limits<double>::infinity();
-    bestFrame = nullptr;
+// The surfaces of one frame that ray r meets first, or none.
+std::optional<SurfaceHit> frameHit(ElementFrame& f, const Ray& r) {
+    const LocalRay local = toLocal(f, r);
+    switch (f.type) {
+        case Mirror:
+            return hitMirror(f, local);
+        case Lens:
+            if (!f.idealLens) return hitRealLens(f, local);
+            if (std::abs(local.du) < 1e-12) return std::nullopt;
+            return hitIdealLens(f, frameLensData(f, r.wavelength), local);
+        case Source:
+            return std::nullopt;
+        default:
+            return hitPlane(f, local);
+    }
+}
+
+// The nearest hit ahead of r. A hit replaces the best one only when it is
+// strictly nearer, so of equal distances the earlier frame keeps the ray.
+struct NearestHit {
     SurfaceHit hit;
+    ElementFrame* frame = nullptr;
+};
+
+NearestHit nearestHit(const Ray& r, std::vector<ElementFrame>& frames) {
+    NearestHit best;
+    best.hit.t = std::numeric_limits<double>::infinity();
     for (ElementFrame& f : frames) {
         if (f.id == r.skipId) continue;
-        if (!withinReach(f, r, best.t)) continue;
-        const double rx = r.x - f.cx, ry = r.y - f.cy;
-        const double us = rx * f.ax + ry * f.ay;
-        const double vs = rx * f.px + ry * f.py;
-        const double du = r.dx * f.ax + r.dy * f.ay;
-        const double dv = r.dx * f.px + r.dy * f.py;
-        switch (f.type) {
-            case Mirror:
-                if (intersectConic(f.c, f.k, 0, 0, f.h, us, vs, du, dv, hit) && hit.t < best.t) {
-                    hit.kind = HitMirror;
-                    best = hit;
-                    bestFrame = &f;
-                }
-                break;
-            case Lens:
-                if (f.idealLens) {
-                    if (std::abs(du) < 1e-12) break;
-                    const LensData& L = frameLensData(f, r.wavelength);
-                    const double ue = du > 0 ? L.nodalFront : L.nodalRear;
-                    const double t = (ue - us) / du;
-                    const double vh = vs + t * dv;
-                    if (t > 1e-7 && std::abs(vh) <= f.h && t < best.t) {
-                        best.t = t;
-                        best.u = ue;
-                        best.v = vh;
-                        best.nu = -1;
-                        best.nv = 0;
-                        best.kind = HitIdealLens;
-                        bestFrame = &f;
-                    }
-                } else {
-                    if (intersectConic(f.c1, 0, f.frontVertex, 0, f.h, us, vs, du, dv, hit) &&
-                        hit.t < best.t) {
-                        hit.kind = HitLensFront;
-                        best = hit;
-                        bestFrame = &f;
-                    }
-                    if (intersectConic(f.c2, 0, f.rearVertex, 0, f.h, us, vs, du, dv, hit) &&
-                        hit.t < best.t) {
-                        hit.kind = HitLensRear;
-                        best = hit;
-                        bestFrame = &f;
-                    }
-                    if (std::abs(dv) > 1e-12) {
-                        for (const double ve : {-f.h, f.h}) {
-                            const double t = (ve - vs) / dv;
-                            const double uh = us + t * du;
-                            if (t > 1e-7 && f.frontEdge <= uh && uh <= f.rearEdge && t < best.t) {
-                                best.t = t;
-                                best.u = uh;
-                                best.v = ve;
-                                best.nu = 0;
-                                best.nv = 1;
-                                best.kind = HitLensRim;
-                                bestFrame = &f;
-                            }
-                        }
-                    }
-                }
-                break;
-            case Source:
-                break;
-            default:
-                // A plane across the axis at u = 0 (an aperture minus its
-                // opening): intersectConic with c = 0 reduces to this, its
-                // linear coefficient being -2 du.
-                if (std::abs(2 * du) >= 1e-14) {
-                    const double t = -us / du;
-                    if (t > 1e-7 && t < best.t) {
-                        const double vh = vs + t * dv;
-                        const double av = std::abs(vh);
-                        if (av <= f.h && av >= f.innerHalf) {
-                            best.t = t;
-                            best.u = us + t * du;
-                            best.v = vh;
-                            best.nu = -1;
-                            best.nv = 0;
-                            best.kind = HitPlane;
-                            bestFrame = &f;
-                        }
-                    }
-                }
-                break;
+        if (!withinReach(f, r, best.hit.t)) continue;
+        if (const std::optional<SurfaceHit> hit = frameHit(f, r); hit && hit->t < best.hit.t) {
+            best.hit = *hit;
+            best.frame = &f;
         }
     }
-    return bestFrame != nullptr;
+    return best;
 }
 
 // Produces the launch rays of every source, last source, last sample and
@@ -294,8 +286,8 @@ TraceResult runTrace(const Bench& bench, const TraceSettings& settings, bool eag
 
     Region region;
     region.xMin = region.yMin = -settings.beyondBoard;
-    region.xMax = bench.boardWidth * 25.4 + settings.beyondBoard;
-    region.yMax = bench.boardDepth * 25.4 + settings.beyondBoard;
+    region.xMax = bench.boardWidth * kMmPerInch + settings.beyondBoard;
+    region.yMax = bench.boardDepth * kMmPerInch + settings.beyondBoard;
     for (const Element& e : bench.elements) {
         const BenchVec c = bodyCentre(e);
         region.xMin = std::min(region.xMin, c.x - 60);
@@ -346,8 +338,6 @@ TraceResult runTrace(const Bench& bench, const TraceSettings& settings, bool eag
     ctx.result = &result;
     ctx.segmentLimit = settings.segmentLimit;
 
-    SurfaceHit hit;
-    ElementFrame* hitFrame = nullptr;
     for (;;) {
         if (stack.empty() && cursor.done()) break;
         if (result.segments.size() >= limit) {
@@ -362,7 +352,8 @@ TraceResult runTrace(const Bench& bench, const TraceSettings& settings, bool eag
             continue;
         }
 
-        if (!nearestHit(r, frames, hit, hitFrame)) {
+        const NearestHit nearest = nearestHit(r, frames);
+        if (!nearest.frame) {
             const double tx = r.dx > 0   ? (region.xMax - r.x) / r.dx
                               : r.dx < 0 ? (region.xMin - r.x) / r.dx
                                          : 1e30;
@@ -378,14 +369,19 @@ TraceResult runTrace(const Bench& bench, const TraceSettings& settings, bool eag
             continue;
         }
 
-        const double hx = r.x + hit.t * r.dx, hy = r.y + hit.t * r.dy;
-        appendSegment(ctx, {r.x, r.y, hx, hy, static_cast<float>(r.wavelength), brightness(r)});
-        ElementFrame& f = *hitFrame;
-        const double du = r.dx * f.ax + r.dy * f.ay;
-        const double dv = r.dx * f.px + r.dy * f.py;
-        const double opl = r.opticalPath + r.mediumIndex * hit.t;
-        const double passed = interact(ctx, r, f, hit, du, dv, hx, hy, opl);
-        if (!(f.type == Detector && du < 0)) result.absorbed += std::max(0.0, r.power - passed);
+        const SurfaceHit& hit = nearest.hit;
+        ElementFrame& f = *nearest.frame;
+        const RayAtSurface at{.ray = r,
+                              .frame = f,
+                              .hit = hit,
+                              .du = r.dx * f.ax + r.dy * f.ay,
+                              .dv = r.dx * f.px + r.dy * f.py,
+                              .x = r.x + hit.t * r.dx,
+                              .y = r.y + hit.t * r.dy,
+                              .opticalPath = r.opticalPath + r.mediumIndex * hit.t};
+        appendSegment(ctx, {r.x, r.y, at.x, at.y, static_cast<float>(r.wavelength), brightness(r)});
+        const double passed = interact(ctx, at);
+        if (!(f.type == Detector && at.du < 0)) result.absorbed += std::max(0.0, r.power - passed);
     }
     return result;
 }

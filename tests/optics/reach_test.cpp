@@ -26,13 +26,11 @@ struct Lcg {
 // Nearest distance at which the ray meets any surface of the frame, by the
 // same tests as the tracer's hit search; +inf when it meets none.
 double firstHit(const ElementFrame& f, const Ray& r) {
-    const double rx = r.x - f.cx, ry = r.y - f.cy;
-    const double us = rx * f.ax + ry * f.ay, vs = rx * f.px + ry * f.py;
-    const double du = r.dx * f.ax + r.dy * f.ay, dv = r.dx * f.px + r.dy * f.py;
+    const LocalRay local = toLocal(f, r);
+    const double us = local.u, vs = local.v, du = local.du, dv = local.dv;
     double best = std::numeric_limits<double>::infinity();
-    SurfaceHit hit;
     auto consider = [&](double c, double k, double vertex, double inner) {
-        if (intersectConic(c, k, vertex, inner, f.h, us, vs, du, dv, hit)) best = std::min(best, hit.t);
+        if (const auto hit = intersectConic(c, k, vertex, inner, f.h, local)) best = std::min(best, hit->t);
     };
     if (f.type == Mirror) {
         consider(f.c, f.k, 0, 0);

@@ -7,13 +7,13 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "model/units.h"
 #include "optics/geometry.h"
 #include "optics/spectrum.h"
 #include "text_utf8.h"
 
 namespace {
 
-constexpr double kInch = 25.4;
 constexpr double kHoleRadius = 3.175;
 constexpr double kLabelSize = 5.5;  // mm
 // The canvas's ray alpha at its default brightness, and a line width that
@@ -93,8 +93,8 @@ std::string xmlEscaped(std::string_view text) {
 }
 
 std::string benchSvg(const Bench& bench, const TraceResult& result, std::string_view title) {
-    const double width = bench.boardWidth * kInch;
-    const double depth = bench.boardDepth * kInch;
+    const double width = bench.boardWidth * kMmPerInch;
+    const double depth = bench.boardDepth * kMmPerInch;
 
     // Frame: the board, the rays and the bodies, with room for labels.
     Bounds b;
@@ -143,16 +143,16 @@ std::string benchSvg(const Bench& bench, const TraceResult& result, std::string_
         -depth, width, depth);
     out += "<g stroke=\"#FFFFFF\" stroke-opacity=\"0.03\" stroke-width=\"0.4\">\n";
     for (int i = 0; i < bench.boardWidth; i++)
-        add(out, "<line x1=\"%.2f\" y1=\"0\" x2=\"%.2f\" y2=\"%.2f\"/>\n", (i + 0.5) * kInch,
-            (i + 0.5) * kInch, -depth);
+        add(out, "<line x1=\"%.2f\" y1=\"0\" x2=\"%.2f\" y2=\"%.2f\"/>\n", (i + 0.5) * kMmPerInch,
+            (i + 0.5) * kMmPerInch, -depth);
     for (int j = 0; j < bench.boardDepth; j++)
-        add(out, "<line x1=\"0\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n", -(j + 0.5) * kInch,
-            width, -(j + 0.5) * kInch);
+        add(out, "<line x1=\"0\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n", -(j + 0.5) * kMmPerInch,
+            width, -(j + 0.5) * kMmPerInch);
     out += "</g>\n<g fill=\"#0F1217\" stroke=\"#3A4250\" stroke-width=\"0.3\">\n";
     for (int j = 0; j < bench.boardDepth; j++)
         for (int i = 0; i < bench.boardWidth; i++)
-            add(out, "<circle cx=\"%.2f\" cy=\"%.2f\" r=\"%.3f\"/>\n", (i + 0.5) * kInch,
-                -(j + 0.5) * kInch, kHoleRadius);
+            add(out, "<circle cx=\"%.2f\" cy=\"%.2f\" r=\"%.3f\"/>\n", (i + 0.5) * kMmPerInch,
+                -(j + 0.5) * kMmPerInch, kHoleRadius);
     out += "</g>\n";
     add(out,
         "<rect x=\"0\" y=\"%.3f\" width=\"%.3f\" height=\"%.3f\" rx=\"2\" fill=\"none\" "
