@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/image_texture.h"
+#include "app/redraw_request.h"
 #include "detectors/readout.h"
 #include "model/element.h"
 #include "optics/trace.h"
@@ -121,6 +122,9 @@ struct AppState {
     float layoutLeft = 0;
     float layoutRight = 0;
     float layoutBottom = 0;
+
+    // More frames asked for by this frame's code; cleared before each frame.
+    RedrawRequest redraw;
 };
 
 // Most entries the edit history keeps.

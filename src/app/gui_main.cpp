@@ -1,15 +1,10 @@
-// Start-up, main loop and shutdown of the windowed program.
-//
-// Two environment variables drive unattended runs (tests, screenshots):
-// LUMESTACK_TEST_FRAMES=N closes the window after N drawn frames, as if the
-// user had closed it; LUMESTACK_TEST_SCREENSHOT=path.png saves the last
-// drawn frame as a PNG. The command line is not affected.
+// Start-up, main loop and shutdown of the windowed program. The loop rests
+// (waits for events) while nothing changes; see app/frame_pacing.h. For
+// unattended runs see app/test_mode.h.
 #include "app/gui_main.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include <GLFW/glfw3.h>
@@ -22,9 +17,12 @@
 #include "app/app_state.h"
 #include "app/documents.h"
 #include "app/file_dialogs.h"
+#include "app/frame_pacing.h"
 #include "app/frame.h"
+#include "app/gl_window.h"
 #include "app/images.h"
 #include "app/style.h"
+#include "app/test_mode.h"
 #include "app/tiles.h"
 #include "examples/examples.h"
 #include "layout/layout_file.h"
@@ -33,20 +31,6 @@ namespace {
 
 void glfwError(int code, const char* description) {
     std::fprintf(stderr, "GLFW error %d: %s\n", code, description ? description : "");
-}
-
-// A whole positive frame count, or 0 (run until closed) for anything else.
-long testFrameLimit() {
-    const char* text = std::getenv("LUMESTACK_TEST_FRAMES");
-    if (!text || !*text) return 0;
-    char* end = nullptr;
-    errno = 0;
-    const long n = std::strtol(text, &end, 10);
-    if (errno != 0 || *end != '\0' || n <= 0) {
-        std::fprintf(stderr, "Ignoring LUMESTACK_TEST_FRAMES=%s: not a positive whole number\n", text);
-        return 0;
-    }
-    return n;
 }
 
 // Reads back the frame just drawn (before the swap) and writes it as PNG.
@@ -68,22 +52,34 @@ bool saveScreenshot(GLFWwindow* window, const char* path) {
     return ok;
 }
 
-GLFWwindow* createWindow() {
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-    glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
-    glfwWindowHint(GLFW_SAMPLES, 4);
-    const char* title = "Lumestack 1.0.0 - Corvane";
-    GLFWwindow* window = glfwCreateWindow(1520, 920, title, nullptr, nullptr);
-    if (!window) {
-        // Some X servers (Xvfb among them) offer no multisampled visual; the
-        // program works without it, only the edges are less smooth.
-        glfwWindowHint(GLFW_SAMPLES, 0);
-        window = glfwCreateWindow(1520, 920, title, nullptr, nullptr);
-        if (window) std::fprintf(stderr, "Multisampling is not available; continuing without it.\n");
+// Polls the events, or rests until input (or the end of a timed rest).
+void waitForFrame(FramePacer& pacer, double rest) {
+    if (rest <= 0) {
+        glfwPollEvents();
+        return;
     }
-    return window;
+    if (rest == kRestUntilInput) glfwWaitEvents();
+    else glfwWaitEventsTimeout(rest);
+    wakePacer(pacer);
+}
+
+// One frame of the GUI drawn into the back buffer; returns the window
+// library's time at the frame's start, the GUI clock's "now".
+double drawFrame(GLFWwindow* window, AppState& app) {
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplGlfw_NewFrame();
+    const double start = glfwGetTime();
+    ImGui::NewFrame();
+    app.redraw = RedrawRequest{};
+    runFrame(app);
+    ImGui::Render();
+    int fbWidth = 0, fbHeight = 0;
+    glfwGetFramebufferSize(window, &fbWidth, &fbHeight);
+    glViewport(0, 0, fbWidth, fbHeight);
+    glClearColor(0.082f, 0.098f, 0.125f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    return start;
 }
 
 void openCommandLineFile(AppState& app, const std::string& path) {
@@ -105,7 +101,7 @@ int runGui(const ProgramPaths& paths, const std::string& pendingFile) {
         std::fprintf(stderr, "Could not initialise the window system.\n");
         return 1;
     }
-    GLFWwindow* window = createWindow();
+    GLFWwindow* window = createMainWindow();
     if (!window) {
         std::fprintf(stderr, "Could not create an OpenGL 3.3 window. Check the graphics driver.\n");
         glfwTerminate();
@@ -140,33 +136,39 @@ int runGui(const ProgramPaths& paths, const std::string& pendingFile) {
         ImGui_ImplOpenGL3_Init("#version 330");
         loadAppImages(app, paths.assetsFolder);
 
-        const long frameLimit = testFrameLimit();
-        const char* screenshot = std::getenv("LUMESTACK_TEST_SCREENSHOT");
+        const TestMode test = readTestMode();
+        const bool mayRest = testModeAllowsRest(test);
+        FramePacer pacer;
+        double rest = 0;  // seconds the loop may wait before the next frame
         long framesDrawn = 0;
 
         while (!app.quitRequested && !glfwWindowShouldClose(window)) {
-            glfwPollEvents();
+            waitForFrame(pacer, rest);
             if (glfwGetWindowAttrib(window, GLFW_ICONIFIED)) {
                 glfwWaitEventsTimeout(0.1);
+                rest = 0;
                 continue;
             }
-            ImGui_ImplOpenGL3_NewFrame();
-            ImGui_ImplGlfw_NewFrame();
-            ImGui::NewFrame();
-            runFrame(app);
-            ImGui::Render();
-            int fbWidth = 0, fbHeight = 0;
-            glfwGetFramebufferSize(window, &fbWidth, &fbHeight);
-            glViewport(0, 0, fbWidth, fbHeight);
-            glClearColor(0.082f, 0.098f, 0.125f, 1.0f);
-            glClear(GL_COLOR_BUFFER_BIT);
-            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+            applyTestInput(test, app, window, framesDrawn);
+            const double frameStart = drawFrame(window, app);
 
             framesDrawn++;
-            const bool lastTestFrame = frameLimit > 0 && framesDrawn >= frameLimit;
-            if (lastTestFrame && screenshot && *screenshot) saveScreenshot(window, screenshot);
+            const bool lastTestFrame = test.frameLimit > 0 && framesDrawn >= test.frameLimit;
+            if (lastTestFrame && !test.screenshot.empty()) saveScreenshot(window, test.screenshot.c_str());
             glfwSwapBuffers(window);
-            runNativeDialogStep(app);
+
+            rest = mayRest ? restAfterFrame(pacer, app, *ImGui::GetDrawData()) : 0;
+            // The time since the frame began counts against a timed wait.
+            if (rest > 0 && rest != kRestUntilInput) {
+                rest -= glfwGetTime() - frameStart;
+                if (rest < 0.001) rest = 0;
+            }
+            if (app.nativeDialog != 0) {
+                // The dialog blocks outside the frames; whatever it changed is drawn next.
+                runNativeDialogStep(app);
+                wakePacer(pacer);
+                rest = 0;
+            }
             if (lastTestFrame) glfwSetWindowShouldClose(window, GLFW_TRUE);
         }
 

@@ -5,6 +5,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <limits>
+
 namespace {
 
 // One item can be hovered at a time, so one record is enough. It is reset
@@ -40,6 +42,12 @@ bool hoveredLongEnough() {
     }
     track.lastFrame = frame;
     return now - track.since >= kTooltipDelay;
+}
+
+double pendingTooltipTime() {
+    const double due = track.since + kTooltipDelay;
+    const bool waiting = track.context == GImGui && track.lastFrame == ImGui::GetFrameCount() && ImGui::GetTime() < due;
+    return waiting ? due : std::numeric_limits<double>::infinity();
 }
 
 void delayedTooltip(const char* text) {

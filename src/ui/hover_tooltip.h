@@ -8,5 +8,10 @@ constexpr float kTooltipDelay = 0.5f;
 // True when the last item has been hovered for at least kTooltipDelay seconds.
 bool hoveredLongEnough();
 
+// The GUI time at which the tooltip of the item hovered this frame shows,
+// while it is still waiting for the delay; infinity otherwise. The main loop
+// wakes for it when it rests.
+double pendingTooltipTime();
+
 // Shows text as a tooltip for the last item once it has been hovered long enough.
 void delayedTooltip(const char* text);

@@ -1,6 +1,7 @@
 // The real program in a real window (run under Xvfb in CI): it starts with a
 // layout file, draws frames, saves a screenshot, and on the window's close
-// exits with status 0 having written its GUI layout settings file.
+// exits with status 0 having written its GUI layout settings file; left
+// alone it rests, and real pointer motion wakes it.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -100,4 +101,41 @@ TEST_F(WindowTest, KeepsTheUsersTileSharesAndSurvivesAMissingFile) {
     EXPECT_NE(run.err.find("Could not open " + missing.string()), std::string::npos) << run.err;
     const std::string ini = readFile(settingsFile());
     EXPECT_NE(ini.find("Left=0.250000\nRight=0.400000\nBottom=0.500000"), std::string::npos) << ini;
+}
+
+// Left alone, the window stops drawing; pointer motion (real X events from
+// xdotool) wakes it at once. A run that rests draws its few frames and then
+// waits, so a counted run lasts only as long as the input that follows.
+TEST_F(WindowTest, RestsWhileIdleAndWakesOnPointerMotion) {
+    bool haveXdotool = false;
+    for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"})
+        haveXdotool = haveXdotool || fs::exists(fs::path(dir) / "xdotool");
+    if (!haveXdotool) GTEST_SKIP() << "xdotool is not installed (scripts/setup.sh installs it)";
+
+    // 20 frames: the start draws fewer, and a loop that did not rest would
+    // draw them within the two idle seconds.
+    const std::string script = R"sh(
+        running() { case "$(ps -o stat= -p "$1" 2>/dev/null)" in ""|Z*) return 1;; esac; }
+        "$0" & pid=$!
+        if ! timeout 60 xdotool search --sync --onlyvisible --pid $pid >/dev/null; then
+            kill $pid; echo "no window"; exit 2
+        fi
+        sleep 2
+        if ! running $pid; then wait $pid; echo "ended while idle"; exit 3; fi
+        i=0
+        while running $pid && [ $i -lt 400 ]; do
+            xdotool mousemove $((500 + i % 7 * 40)) $((300 + i % 5 * 30)); sleep 0.05; i=$((i + 1))
+        done
+        if running $pid; then kill $pid; wait $pid; echo "input did not wake it"; exit 4; fi
+        wait $pid; status=$?
+        echo "moves $i"
+        exit $status
+    )sh";
+    std::vector<std::string> env = testEnv(20);
+    env.push_back("LUMESTACK_TEST_REST=1");
+    env.push_back("APPDATA=");
+    const ProcessResult run = runProcess({"/bin/sh", "-c", script, LUMESTACK_BINARY_DIR "/lumestack"}, env);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.out.find("ended while idle"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("moves"), std::string::npos) << run.out;
 }

@@ -1,0 +1,81 @@
+#include "app/test_mode.h"
+
+#include <GLFW/glfw3.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <cstring>
+
+#include "app/app_state.h"
+
+namespace {
+
+const char* variable(const char* name) {
+    const char* text = std::getenv(name);
+    return text && *text ? text : nullptr;
+}
+
+bool flag(const char* name) {
+    const char* text = variable(name);
+    return text && std::strcmp(text, "0") != 0;
+}
+
+// A whole positive frame count, or 0 (run until closed) for anything else.
+long frameLimit() {
+    const char* text = variable("LUMESTACK_TEST_FRAMES");
+    if (!text) return 0;
+    char* end = nullptr;
+    errno = 0;
+    const long n = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || n <= 0) {
+        std::fprintf(stderr, "Ignoring LUMESTACK_TEST_FRAMES=%s: not a positive whole number\n", text);
+        return 0;
+    }
+    return n;
+}
+
+double panPixels() {
+    const char* text = variable("LUMESTACK_TEST_PAN");
+    if (!text) return 0;
+    char* end = nullptr;
+    const double px = std::strtod(text, &end);
+    if (*end != '\0' || !(px > 0 && px < 1000)) {
+        std::fprintf(stderr, "Ignoring LUMESTACK_TEST_PAN=%s: not a pixel count\n", text);
+        return 0;
+    }
+    return px;
+}
+
+}  // namespace
+
+TestMode readTestMode() {
+    TestMode mode;
+    mode.frameLimit = frameLimit();
+    if (const char* png = variable("LUMESTACK_TEST_SCREENSHOT")) mode.screenshot = png;
+    mode.rest = flag("LUMESTACK_TEST_REST");
+    mode.panPixels = panPixels();
+    mode.movePointer = flag("LUMESTACK_TEST_POINTER");
+    mode.directCanvas = flag("LUMESTACK_TEST_DIRECT_CANVAS");
+    return mode;
+}
+
+bool testModeAllowsRest(const TestMode& mode) { return mode.frameLimit == 0 || mode.rest; }
+
+void applyTestInput(const TestMode& mode, AppState& app, GLFWwindow* window, long frame) {
+    const BenchView& v = app.view;
+    if (mode.panPixels > 0 && app.fitFramesLeft == 0) {
+        // Back and forth, so that the board stays in view on long runs.
+        const double direction = (frame / 200) % 2 == 0 ? 1 : -1;
+        app.view.centreX -= direction * mode.panPixels / v.pixelsPerMm;
+    }
+    if (mode.movePointer && window) {
+        // A slow circle around the canvas centre, as a hand moving over it.
+        const double t = double(frame) * 0.05;
+        const double r = 0.3 * std::min(v.canvasWidth, v.canvasHeight);
+        glfwSetCursorPos(window, v.canvasX + v.canvasWidth / 2 + r * std::cos(t),
+                         v.canvasY + v.canvasHeight / 2 + r * std::sin(t));
+    }
+}

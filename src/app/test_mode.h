@@ -1,0 +1,34 @@
+// Unattended runs of the window (tests, screenshots, frame-time
+// measurements), driven by environment variables; the command line is not
+// affected:
+//   LUMESTACK_TEST_FRAMES=N        close the window after N drawn frames, as
+//                                  if the user had closed it; such a run
+//                                  draws every frame instead of resting
+//   LUMESTACK_TEST_SCREENSHOT=png  save the last drawn frame as a PNG
+//   LUMESTACK_TEST_REST=1          rest when idle all the same
+//   LUMESTACK_TEST_PAN=px          pan the view by px pixels every frame
+//   LUMESTACK_TEST_POINTER=1       move the pointer over the canvas every frame
+//   LUMESTACK_TEST_DIRECT_CANVAS=1 draw the canvas without its cached layers
+#pragma once
+
+#include <string>
+
+struct AppState;
+struct GLFWwindow;
+
+struct TestMode {
+    long frameLimit = 0;  // 0: run until closed
+    std::string screenshot;
+    bool rest = false;
+    double panPixels = 0;
+    bool movePointer = false;
+    bool directCanvas = false;
+};
+
+TestMode readTestMode();
+
+// Whether the loop may rest between frames in this run.
+bool testModeAllowsRest(const TestMode& mode);
+
+// The scripted view and pointer changes, before frame number `frame`.
+void applyTestInput(const TestMode& mode, AppState& app, GLFWwindow* window, long frame);
