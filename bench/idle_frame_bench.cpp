@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/app_state.h"
+#include "app/documents.h"
 #include "app/frame.h"
 #include "app/history.h"
 #include "examples/examples.h"

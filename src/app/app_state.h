@@ -13,14 +13,13 @@
 #include "model/element.h"
 #include "optics/trace.h"
 #include "ui/bench_view.h"
+#include "ui/style_values.h"
 
-struct ImFont;
-
-// Canvas gesture in progress; stored as int32 in dragMode.
+// Canvas gesture in progress.
 enum class DragMode : int32_t { None = 0, Move = 1, Rotate = 2, Pan = 3 };
-// Shift-drag axis lock; stored as int32 in axisLock.
+// Shift-drag axis lock.
 enum class AxisLock : int32_t { None = 0, XOnly = 1, YOnly = 2 };
-// Measuring tool clicks; stored as int32 in measureState.
+// Measuring tool clicks.
 enum class MeasureState : int32_t { Idle = 0, Stretching = 1, Done = 2 };
 
 // A measuring point, possibly snapped to a named feature of an element.
@@ -29,6 +28,35 @@ struct SnapPoint {
     double y = 0;
     std::string label;
     bool snapped = false;
+};
+
+// The canvas gesture: what is dragged and where it started. Reset by
+// assigning DragState{}.
+struct DragState {
+    DragMode mode = DragMode::None;
+    bool started = false;  // a move has passed the drag threshold
+    double offsetX = 0;    // element position minus pointer, mm
+    double offsetY = 0;
+    double startX = 0;     // element position at the press, mm
+    double startY = 0;
+    double rotateStartAngle = 0;         // degrees
+    double rotateStartPointerAngle = 0;  // degrees
+    AxisLock axisLock = AxisLock::None;
+    float panPressX = 0;  // screen px
+    float panPressY = 0;
+};
+
+// The measuring tool: the measured line with its snap labels and the snap
+// point under the pointer this frame. Reset by assigning MeasureTool{}.
+struct MeasureTool {
+    MeasureState state = MeasureState::Idle;
+    double startX = 0;  // mm
+    double startY = 0;
+    double endX = 0;
+    double endY = 0;
+    std::string startLabel;
+    std::string endLabel;
+    SnapPoint hoverSnap;
 };
 
 struct AppState {
@@ -41,8 +69,8 @@ struct AppState {
     int32_t selectedId = 0;
     int32_t hoveredId = 0;
     BenchView view;
-    int32_t activeTool = 0;  // CanvasTool
-    int32_t snapMode = 0;    // SnapMode
+    CanvasTool activeTool = CanvasTool::Select;
+    SnapMode snapMode = SnapMode::Off;
     bool inchUnits = true;
     int32_t placingType = -1;
 
@@ -63,28 +91,8 @@ struct AppState {
     bool quitRequested = false;
     int32_t fitFramesLeft = 4;
 
-    // Canvas drag state.
-    int32_t dragMode = 0;  // DragMode
-    bool dragStarted = false;
-    double dragOffsetX = 0;
-    double dragOffsetY = 0;
-    double dragStartX = 0;
-    double dragStartY = 0;
-    double rotateStartAngle = 0;
-    double rotateStartPointerAngle = 0;
-    int32_t axisLock = 0;  // AxisLock
-    float panPressX = 0;
-    float panPressY = 0;
-
-    // Measuring tool.
-    int32_t measureState = 0;  // MeasureState
-    double measureStartX = 0;
-    double measureStartY = 0;
-    double measureEndX = 0;
-    double measureEndY = 0;
-    std::string measureStartLabel;
-    std::string measureEndLabel;
-    SnapPoint hoverSnap;
+    DragState drag;
+    MeasureTool measure;
 
     int32_t contextTargetId = 0;
     int32_t placeFromId = 0;
@@ -110,9 +118,7 @@ struct AppState {
     ImageTexture smallLogoImage;
     ImageTexture smallIconImage;
 
-    ImFont* mainFont = nullptr;
-    ImFont* smallFont = nullptr;
-    ImFont* largeFont = nullptr;
+    UiFonts fonts;
 
     float uiScale = 1.0f;
 

@@ -7,9 +7,8 @@
 
 #include <imgui.h>
 
-#include "app/app_state.h"
 #include "app/file_dialogs.h"
-#include "app/frame.h"
+#include "app/history.h"
 #include "examples/examples.h"
 #include "layout/layout_file.h"
 
@@ -87,6 +86,26 @@ void saveDocument(AppState& app, bool saveAs) {
         app.statusMessage = "Saved " + app.currentFile;
     else
         app.statusMessage = error;
+}
+
+void adoptBench(AppState& app, const Bench& bench) {
+    app.bench = bench;
+    app.selectedId = 0;
+    app.hoveredId = 0;
+    app.placingType = -1;
+    app.measure = MeasureTool{};
+    app.drag = DragState{};
+    app.fitRequested = true;
+    restartHistory(app);
+}
+
+void newBench(AppState& app) {
+    Bench empty;
+    empty.boardWidth = app.bench.boardWidth;
+    empty.boardDepth = app.bench.boardDepth;
+    adoptBench(app, empty);
+    app.currentFile.clear();
+    app.statusMessage = "New empty bench";
 }
 
 void loadExampleDocument(AppState& app, int index) {

@@ -5,7 +5,8 @@
 
 #include <string>
 
-struct AppState;
+#include "app/app_state.h"
+#include "model/element.h"
 
 // The one file type the dialogs offer.
 inline constexpr const char* layoutFilePattern = "*.gwl";
@@ -19,6 +20,14 @@ void requestSaveDialog(AppState& app);
 // File > Save (saveAs false) and Save as (saveAs true): asks for a name when
 // there is no current file or when saveAs, otherwise writes to currentFile.
 void saveDocument(AppState& app, bool saveAs);
+
+// Makes the bench the document: resets selection, placing, the canvas
+// gesture and the measurement, asks for a view fit and restarts the history
+// with it. Leaves currentFile and statusMessage alone.
+void adoptBench(AppState& app, const Bench& bench);
+
+// File > New bench: adopts an empty bench of the current board size.
+void newBench(AppState& app);
 
 // Builds example `index`, adopts it and clears currentFile.
 void loadExampleDocument(AppState& app, int index);

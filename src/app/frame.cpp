@@ -12,8 +12,13 @@
 #include "app/status_bar.h"
 #include "app/tiles.h"
 #include "detectors/bench_evaluation.h"
-#include "layout/layout_file.h"
 #include "ui/bench_canvas.h"
+#include "ui/bench_settings_panel.h"
+#include "ui/detector_windows.h"
+#include "ui/palette.h"
+#include "ui/properties_panel.h"
+#include "ui/readouts_panel.h"
+#include "ui/value_fields.h"
 
 namespace {
 
@@ -35,22 +40,20 @@ bool beginTile(const char* name, const TileRect& r, ImGuiWindowFlags flags = 0) 
     return open;
 }
 
-void elementsTile(AppState&, const TileRect& r) {
-    if (beginTile("Elements", r)) {
-        // elementsPalette(app) draws into this window.
-    }
+void elementsTile(AppState& app, const TileRect& r) {
+    if (beginTile("Elements", r)) elementsPalette(app);
     ImGui::End();
 }
 
-void sideTabsTile(AppState&, const TileRect& r) {
+void sideTabsTile(AppState& app, const TileRect& r) {
     if (beginTile("Bench & rays / Readouts###sideTabs", r, ImGuiWindowFlags_NoTitleBar)) {
         if (ImGui::BeginTabBar("##sideTabs")) {
             if (ImGui::BeginTabItem("Bench & rays")) {
-                // drawBenchPanel(app) draws into this tab.
+                drawBenchPanel(app);
                 ImGui::EndTabItem();
             }
             if (ImGui::BeginTabItem("Readouts")) {
-                // drawReadoutsPanel(app) draws into this tab.
+                drawReadoutsPanel(app);
                 ImGui::EndTabItem();
             }
             ImGui::EndTabBar();
@@ -59,10 +62,8 @@ void sideTabsTile(AppState&, const TileRect& r) {
     ImGui::End();
 }
 
-void propertiesTile(AppState&, const TileRect& r) {
-    if (beginTile("Properties", r)) {
-        // propertiesPanel(app) draws into this window.
-    }
+void propertiesTile(AppState& app, const TileRect& r) {
+    if (beginTile("Properties", r)) propertiesPanel(app);
     ImGui::End();
 }
 
@@ -72,34 +73,23 @@ void benchTile(AppState& app, const TileRect& r) {
                                 ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoScrollbar |
                                     ImGuiWindowFlags_NoScrollWithMouse);
     ImGui::PopStyleVar();
-    if (open) {
-        benchCanvas(app);
-    }
+    if (open) benchCanvas(app);
     ImGui::End();
 }
 
+// Free floating windows of their own, left out while the canvas view settles.
 void detectorWindows(AppState& app) {
-    if (app.fitFramesLeft > 0) return;
-    // drawDetectorWindows(app): free floating windows of their own.
+    if (app.fitFramesLeft == 0) drawDetectorWindows(app);
+}
+
+// The value widgets' process-wide unit and label column, for every panel of
+// this frame. Set after the menus, which can switch the unit.
+void widgetSettings(const AppState& app) {
+    setLengthUnits(app.inchUnits);
+    setLabelColumn(150 * app.uiScale);
 }
 
 }  // namespace
-
-void adoptBench(AppState& app, const Bench& bench) {
-    app.bench.boardWidth = bench.boardWidth;
-    app.bench.boardDepth = bench.boardDepth;
-    app.bench.elements = bench.elements;
-    app.bench.nextId = bench.nextId;
-    app.selectedId = 0;
-    app.hoveredId = 0;
-    app.placingType = -1;
-    app.measureState = 0;
-    app.dragMode = 0;
-    app.fitRequested = true;
-    app.history.clear();
-    app.history.push_back(writeLayout(app.bench));
-    app.historyIndex = 0;
-}
 
 bool updateTrace(AppState& app) {
     std::string signature = traceSignature(app.bench, app.traceSettings, app.interference);
@@ -110,11 +100,12 @@ bool updateTrace(AppState& app) {
 }
 
 void runFrame(AppState& app) {
-    if (app.mainFont) ImGui::PushFont(app.mainFont);
+    if (app.fonts.main) ImGui::PushFont(app.fonts.main);
 
     handleShortcuts(app);
     drawMainMenuBar(app);
     drawStatusBar(app);
+    widgetSettings(app);
 
     const TileLayout tiles = layoutTiles(app);
 
@@ -131,5 +122,5 @@ void runFrame(AppState& app) {
     // A drag or a typing session becomes one undo step once it is over.
     if (!ImGui::IsMouseDown(ImGuiMouseButton_Left) && !ImGui::IsAnyItemActive()) pushHistory(app);
 
-    if (app.mainFont) ImGui::PopFont();
+    if (app.fonts.main) ImGui::PopFont();
 }

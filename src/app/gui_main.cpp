@@ -126,7 +126,7 @@ int runGui(const ProgramPaths& paths, const std::string& pendingFile) {
         AppState app;
         app.uiScale = std::max(1.0f, scaleX);
         installLayoutSettings(app);
-        loadFonts(app, paths.fontsFolder);
+        loadFonts(app.fonts, app.uiScale, paths.fontsFolder);
         applyStyle(app.uiScale);
         adoptBench(app, buildExample(0));
         app.nativeDialogsAvailable = nativeFileDialogsAvailable();

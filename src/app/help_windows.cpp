@@ -5,11 +5,11 @@
 
 #include <imgui.h>
 
-#include "app/style.h"
+#include "ui/colours.h"
 
 namespace {
 
-const ImVec4 kAccent(kAccentR, kAccentG, kAccentB, 1);
+const ImVec4 kAccent = colours::withAlphaF(colours::accent, 1);
 
 struct HelpRow {
     const char* what;
@@ -81,9 +81,9 @@ void aboutWindow(AppState& app) {
             ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(logo.texture)), ImVec2(w, h));
             ImGui::Dummy(ImVec2(0, 4));
         }
-        if (app.largeFont) ImGui::PushFont(app.largeFont);
+        if (app.fonts.large) ImGui::PushFont(app.fonts.large);
         ImGui::TextColored(kAccent, "Lumestack");
-        if (app.largeFont) ImGui::PopFont();
+        if (app.fonts.large) ImGui::PopFont();
         ImGui::SameLine();
         ImGui::TextDisabled("%s  by Corvane", "version 1.0.0");
         ImGui::TextWrapped("A 2-D planner for optical breadboards with geometric ray tracing.");

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "app/frame.h"
 #include "layout/layout_file.h"
 
 namespace {
@@ -31,6 +30,12 @@ void pushHistory(AppState& app) {
     app.historyIndex = static_cast<int32_t>(app.history.size()) - 1;
 }
 
+void restartHistory(AppState& app) {
+    app.history.clear();
+    app.history.push_back(writeLayout(app.bench));
+    app.historyIndex = 0;
+}
+
 bool canUndo(const AppState& app) {
     return app.historyIndex > 0 && app.historyIndex < static_cast<int>(app.history.size());
 }
@@ -47,42 +52,4 @@ void undo(AppState& app) {
 void redo(AppState& app) {
     if (!canRedo(app)) return;
     if (restoreEntry(app, app.historyIndex + 1)) app.statusMessage = "Redo";
-}
-
-void deleteSelected(AppState& app) {
-    const Element* e = findElement(app.bench, app.selectedId);
-    if (!e) return;
-    app.statusMessage = "Deleted " + e->name;
-    removeElement(app.bench, app.selectedId);
-    app.selectedId = 0;
-}
-
-void duplicateSelected(AppState& app) {
-    const Element* e = findElement(app.bench, app.selectedId);
-    if (!e) return;
-    if (app.bench.elements.size() >= kMaxBenchElements) {
-        app.statusMessage = "A bench holds at most " + std::to_string(kMaxBenchElements) + " elements";
-        return;
-    }
-    Element copy = *e;
-    copy.name.clear();  // addElement picks the next free default name
-    copy.locked = false;
-    copy.x += 25.4;
-    copy.y -= 25.4;
-    app.selectedId = addElement(app.bench, copy).id;
-    app.statusMessage = "Duplicated";
-}
-
-void removeAllElements(AppState& app) {
-    app.bench.elements.clear();
-    app.selectedId = 0;
-}
-
-void newBench(AppState& app) {
-    Bench empty;
-    empty.boardWidth = app.bench.boardWidth;
-    empty.boardDepth = app.bench.boardDepth;
-    adoptBench(app, empty);
-    app.currentFile.clear();
-    app.statusMessage = "New empty bench";
 }

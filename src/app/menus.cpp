@@ -7,13 +7,14 @@
 
 #include "app/documents.h"
 #include "app/history.h"
-#include "app/style.h"
 #include "examples/examples.h"
 #include "model/catalogue.h"
+#include "ui/colours.h"
+#include "ui/edit_commands.h"
 
 namespace {
 
-const ImVec4 kAccent(kAccentR, kAccentG, kAccentB, 1);
+const ImVec4 kAccent = colours::withAlphaF(colours::accent, 1);
 
 void fileMenu(AppState& app) {
     if (!ImGui::BeginMenu("File")) return;
@@ -62,7 +63,7 @@ void addMenu(AppState& app) {
         ImGui::PushID(i);
         if (ImGui::MenuItem(describeElement(createElement(i)).c_str())) {
             app.placingType = i;
-            app.activeTool = static_cast<int32_t>(CanvasTool::Select);
+            app.activeTool = CanvasTool::Select;
         }
         ImGui::PopID();
     }

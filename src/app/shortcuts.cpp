@@ -9,6 +9,8 @@
 #include "app/documents.h"
 #include "app/history.h"
 #include "model/normalize.h"
+#include "model/units.h"
+#include "ui/edit_commands.h"
 
 namespace {
 
@@ -18,19 +20,19 @@ void canvasKeys(AppState& app, bool shift) {
     if (pressed(GLFW_KEY_DELETE) || pressed(GLFW_KEY_BACKSPACE)) deleteSelected(app);
     if (pressed(GLFW_KEY_F)) app.fitRequested = true;
     if (pressed(GLFW_KEY_V)) {
-        app.activeTool = static_cast<int32_t>(CanvasTool::Select);
+        app.activeTool = CanvasTool::Select;
         app.placingType = -1;
     }
     if (pressed(GLFW_KEY_M)) {
-        app.activeTool = static_cast<int32_t>(CanvasTool::Measure);
+        app.activeTool = CanvasTool::Measure;
         app.placingType = -1;
     }
     if (pressed(GLFW_KEY_ESCAPE)) {
         if (app.placingType >= 0) app.placingType = -1;
-        else if (app.measureState != static_cast<int32_t>(MeasureState::Idle))
-            app.measureState = static_cast<int32_t>(MeasureState::Idle);
-        else if (app.activeTool == static_cast<int32_t>(CanvasTool::Measure))
-            app.activeTool = static_cast<int32_t>(CanvasTool::Select);
+        else if (app.measure.state != MeasureState::Idle)
+            app.measure.state = MeasureState::Idle;
+        else if (app.activeTool == CanvasTool::Measure)
+            app.activeTool = CanvasTool::Select;
         else app.selectedId = 0;
     }
 
@@ -64,13 +66,14 @@ void ctrlKeys(AppState& app, bool shift) {
 
 }  // namespace
 
-double nudgeStep(int32_t snapMode) {
-    switch (static_cast<SnapMode>(snapMode)) {
+double nudgeStep(SnapMode snapMode) {
+    switch (snapMode) {
     case SnapMode::QuarterInch: return 6.35;
     case SnapMode::HalfInch: return 12.7;
-    case SnapMode::Holes: return 25.4;
-    default: return 1.5875;  // 1/16 in
+    case SnapMode::Holes: return kMmPerInch;
+    case SnapMode::Off: break;
     }
+    return 1.5875;  // 1/16 in
 }
 
 bool keyboardBusy() {

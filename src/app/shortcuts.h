@@ -11,4 +11,4 @@ bool keyboardBusy();
 void handleShortcuts(AppState& app);
 
 // The nudge step of the arrow keys for a snap mode, in mm.
-double nudgeStep(int32_t snapMode);
+double nudgeStep(SnapMode snapMode);

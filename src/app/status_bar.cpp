@@ -19,7 +19,7 @@ std::string statusRightText(const AppState& app) {
 
 void drawStatusBar(AppState& app) {
     const float s = app.uiScale;
-    if (app.smallFont) ImGui::PushFont(app.smallFont);
+    if (app.fonts.small) ImGui::PushFont(app.fonts.small);
     const float height = ImGui::GetFrameHeight();
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(8 * s, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
@@ -47,5 +47,5 @@ void drawStatusBar(AppState& app) {
         ImGui::TextDisabled("%s", right.c_str());
     }
     ImGui::End();
-    if (app.smallFont) ImGui::PopFont();
+    if (app.fonts.small) ImGui::PopFont();
 }

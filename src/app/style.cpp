@@ -10,9 +10,9 @@
 
 #include <imgui.h>
 
-namespace {
+#include "ui/colours.h"
 
-ExtraStyle extra;
+namespace {
 
 // Latin-1, Greek, general punctuation dashes to ellipsis, and primes.
 const ImWchar kGlyphRanges[] = {0x0020, 0x00FF, 0x0370, 0x03FF, 0x2010, 0x2027, 0x2032, 0x2033, 0};
@@ -51,7 +51,7 @@ bool plausibleTrueTypeFile(const std::string& path) {
 }
 
 ImVec4 rgb(int r, int g, int b, float a = 1) { return ImVec4(r / 255.0f, g / 255.0f, b / 255.0f, a); }
-ImVec4 accent(float a) { return ImVec4(kAccentR, kAccentG, kAccentB, a); }
+ImVec4 accent(float a) { return colours::withAlphaF(colours::accent, a); }
 
 }  // namespace
 
@@ -67,11 +67,11 @@ FontSizes fontSizes(float uiScale, bool builtIn) {
     return s;
 }
 
-bool loadFonts(AppState& app, const std::string& fontsFolder) {
+bool loadFonts(UiFonts& out, float uiScale, const std::string& fontsFolder) {
     ImGuiIO& io = ImGui::GetIO();
     const std::string path = fontsFolder + "/Roboto-Medium.ttf";
     if (plausibleTrueTypeFile(path)) {
-        const FontSizes sizes = fontSizes(app.uiScale, false);
+        const FontSizes sizes = fontSizes(uiScale, false);
         ImFontConfig config;
         config.OversampleH = 2;
         config.OversampleV = 2;
@@ -80,18 +80,18 @@ bool loadFonts(AppState& app, const std::string& fontsFolder) {
         for (int i = 0; i < 3; i++)
             fonts[i] = io.Fonts->AddFontFromFileTTF(path.c_str(), px[i], &config, kGlyphRanges);
         if (fonts[0] && fonts[1] && fonts[2] && io.Fonts->Build()) {
-            app.mainFont = fonts[0];
-            app.smallFont = fonts[1];
-            app.largeFont = fonts[2];
+            out.main = fonts[0];
+            out.small = fonts[1];
+            out.large = fonts[2];
             return true;
         }
         // A file the rasterizer still rejects: start over with the built-in font.
         io.Fonts->Clear();
     }
     ImFontConfig config;
-    config.SizePixels = fontSizes(app.uiScale, true).main;
+    config.SizePixels = fontSizes(uiScale, true).main;
     ImFont* font = io.Fonts->AddFontDefault(&config);
-    app.mainFont = app.smallFont = app.largeFont = font;
+    out.main = out.small = out.large = font;
     return false;
 }
 
@@ -119,11 +119,7 @@ void applyStyle(float s) {
     style.TabRounding = 4;
     style.ScaleAllSizes(s);
 
-    extra = ExtraStyle{};
-    extra.separatorTextBorderSize *= s;
-    extra.separatorTextPaddingX *= s;
-    extra.separatorTextPaddingY *= s;
-    extra.dockingSeparatorSize *= s;
+    setExtraStyle(scaledExtraStyle(s));
 
     ImVec4* c = style.Colors;
     c[ImGuiCol_Text] = rgb(226, 231, 238);
@@ -162,5 +158,3 @@ void applyStyle(float s) {
 
     ImGui::GetStyle() = style;
 }
-
-const ExtraStyle& extraStyle() { return extra; }

@@ -10,7 +10,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "app/style.h"
+#include "ui/style_values.h"
 
 namespace {
 

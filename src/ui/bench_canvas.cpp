@@ -1,5 +1,10 @@
 // The bench canvas: toolbar, view update and the drawing of everything that
 // does not belong to a pointer gesture. Nothing is cached between frames.
+//
+// Contents: additive ray blending; toolbar; board (holes, outline, scales,
+// caption); rays; outlines and labels; the unattended-run view file; then
+// the public steps: fit, toolbar pieces, scale and zoom texts, labels,
+// drawBenchCanvas and benchCanvas (the frame's canvas with its pointer step).
 #include "ui/bench_canvas.h"
 
 #include <GL/gl.h>
@@ -15,16 +20,16 @@
 #include <imgui_internal.h>
 
 #include "app/app_state.h"
+#include "model/units.h"
 #include "optics/geometry.h"
 #include "optics/spectrum.h"
+#include "ui/canvas_interaction.h"
 #include "ui/colours.h"
 #include "ui/element_symbols.h"
 #include "ui/hover_tooltip.h"
 #include "ui/value_fields.h"
 
 namespace {
-
-constexpr double kMmPerInch = 25.4;
 
 // Overlapping rays add their light: colour = src * alpha + dst, alpha adds.
 // The entry point comes from the context (as the renderer's own loader gets
@@ -55,15 +60,15 @@ void toolbar(AppState& app) {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(6 * S, 6 * S));
 
     const bool notPlacing = app.placingType < 0;
-    if (toolButton("Select", app.activeTool == int32_t(CanvasTool::Select) && notPlacing,
+    if (toolButton("Select", app.activeTool == CanvasTool::Select && notPlacing,
                    "Select, move and rotate elements (V)")) {
-        app.activeTool = int32_t(CanvasTool::Select);
+        app.activeTool = CanvasTool::Select;
         app.placingType = -1;
     }
-    if (toolButton("Measure", app.activeTool == int32_t(CanvasTool::Measure) && notPlacing,
+    if (toolButton("Measure", app.activeTool == CanvasTool::Measure && notPlacing,
                    "Measure (M): click a start point, click an end point, click again to clear.\n"
                    "Snaps to element corners, edges, vertices, nodal and focal points. Hold Alt to place freely.")) {
-        app.activeTool = int32_t(CanvasTool::Measure);
+        app.activeTool = CanvasTool::Measure;
         app.placingType = -1;
     }
 
@@ -74,7 +79,7 @@ void toolbar(AppState& app) {
     static const char* const snapNames[] = {"Off", "1/4 in", "1/2 in", "Holes (1 in)"};
     int snap = std::clamp(int(app.snapMode), 0, 3);
     ImGui::SetNextItemWidth(118 * S);
-    if (ImGui::Combo("##snap", &snap, snapNames, 4)) app.snapMode = snap;
+    if (ImGui::Combo("##snap", &snap, snapNames, 4)) app.snapMode = SnapMode(snap);
     delayedTooltip("Grid that dragged elements snap to.\nHold Alt while dragging to bypass.");
     ImGui::SameLine();
 
@@ -217,7 +222,7 @@ void drawOutlinesAndLabels(ImDrawList* dl, const AppState& app, ImFont* font, fl
                     dl->AddCircleFilled(p, 2.2f, colours::canvasBackground, 10);
                 }
             }
-            if (e.type == Lens && e.anchor != 0)
+            if (e.type == Lens && e.anchor != AnchorCentre)
                 dl->AddCircle(toIm(worldToScreen(v, e.x, e.y)), 6, colours::accent, 16, 1.3f);
         } else if (e.id != 0 && e.id == app.hoveredId) {
             dl->AddPolyline(pts, 4, colours::hoverOutline, ImDrawFlags_Closed, 1.0f);
@@ -266,21 +271,6 @@ void fitViewToBoard(BenchView& view, int32_t boardWidthIn, int32_t boardDepthIn)
 }
 
 void fitView(AppState& app) { fitViewToBoard(app.view, app.bench.boardWidth, app.bench.boardDepth); }
-
-std::array<ScreenPoint, 4> selectionBox(const BenchView& view, const Element& e, float margin) {
-    double uMin = 0, uMax = 0, hw = 0;
-    bodyExtent(e, uMin, uMax, hw);
-    const BenchVec c = bodyCentre(e);
-    const ElementAxes a = elementAxes(e);
-    const double m = margin / view.pixelsPerMm;
-    const double corners[4][2] = {{uMin - m, -hw - m}, {uMax + m, -hw - m}, {uMax + m, hw + m}, {uMin - m, hw + m}};
-    std::array<ScreenPoint, 4> out;
-    for (int i = 0; i < 4; ++i) {
-        const double u = corners[i][0], w = corners[i][1];
-        out[size_t(i)] = worldToScreen(view, c.x + u * a.ax + w * a.px, c.y + u * a.ay + w * a.py);
-    }
-    return out;
-}
 
 bool toolButton(const char* label, bool active, const char* tooltip) {
     if (active) {
@@ -335,7 +325,7 @@ void drawBenchCanvas(ImDrawList* dl, const AppState& app) {
     const BenchView& v = app.view;
     const ImVec2 cmin(v.canvasX, v.canvasY);
     const ImVec2 cmax(v.canvasX + v.canvasWidth, v.canvasY + v.canvasHeight);
-    ImFont* font = app.smallFont != nullptr ? app.smallFont : ImGui::GetFont();
+    ImFont* font = app.fonts.small != nullptr ? app.fonts.small : ImGui::GetFont();
     const float fontSize = font->FontSize;
 
     dl->PushClipRect(cmin, cmax, true);
@@ -363,7 +353,6 @@ void drawBenchCanvas(ImDrawList* dl, const AppState& app) {
 }
 
 void benchCanvas(AppState& app) {
-    setLengthUnits(app.inchUnits);
     toolbar(app);
 
     const ImVec2 avail = ImGui::GetContentRegionAvail();
@@ -372,6 +361,7 @@ void benchCanvas(AppState& app) {
     ImGui::InvisibleButton("canvas", avail,
                            ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
                                ImGuiButtonFlags_MouseButtonMiddle);
+    const bool hovered = ImGui::IsItemHovered();
 
     BenchView& v = app.view;
     v.canvasX = pos.x;
@@ -387,6 +377,16 @@ void benchCanvas(AppState& app) {
         app.fitRequested = false;
     }
 
-    drawBenchCanvas(ImGui::GetWindowDrawList(), app);
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    drawBenchCanvas(dl, app);
+
+    // The pointer acts on what was drawn; its overlays go on top, clipped
+    // to the canvas and in the small font like the labels.
+    canvasPointerStep(app, hovered);
+    dl->PushClipRect(ImVec2(v.canvasX, v.canvasY), ImVec2(v.canvasX + v.canvasWidth, v.canvasY + v.canvasHeight), true);
+    if (app.fonts.small) ImGui::PushFont(app.fonts.small);
+    drawGestureOverlays(dl, app, hovered);
+    if (app.fonts.small) ImGui::PopFont();
+    dl->PopClipRect();
     writeTestView(app.view);
 }

@@ -3,7 +3,6 @@
 // selection and hover outlines, labels and logo.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
@@ -13,17 +12,9 @@
 struct AppState;
 struct ImDrawList;
 
-// Zoom limits of the canvas, pixels per millimetre.
-constexpr double kMinPixelsPerMm = 0.05;
-constexpr double kMaxPixelsPerMm = 200.0;
-
 // Centres the board and zooms so it fits with 90 px to spare for the scales.
 void fitViewToBoard(BenchView& view, int32_t boardWidthIn, int32_t boardDepthIn);
 void fitView(AppState& app);
-
-// Screen corners of the element's body box grown by margin pixels on every
-// side, in the order (uMin, -w), (uMax, -w), (uMax, +w), (uMin, +w).
-std::array<ScreenPoint, 4> selectionBox(const BenchView& view, const Element& element, float margin);
 
 // A push button drawn in the accent colour while active, with a delayed
 // tooltip; the next item follows on the same line. True on click.

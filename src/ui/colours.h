@@ -1,5 +1,6 @@
-// The workbench colour names shared by the canvas, its overlays, the palette
-// and the element symbols, packed as ImGui colours (written #RRGGBBAA).
+// The workbench colour names shared by the canvas, its overlays, the palette,
+// the element symbols and the style (the accent), packed as ImGui colours
+// (written #RRGGBBAA).
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,14 @@ namespace colours {
 constexpr ImU32 rgba(uint32_t rrggbbaa) {
     return ((rrggbbaa >> 24) & 0xFFu) << IM_COL32_R_SHIFT | ((rrggbbaa >> 16) & 0xFFu) << IM_COL32_G_SHIFT |
            ((rrggbbaa >> 8) & 0xFFu) << IM_COL32_B_SHIFT | (rrggbbaa & 0xFFu) << IM_COL32_A_SHIFT;
+}
+
+// The colour's red, green and blue as floats (channel / 255) with the given
+// alpha, for style slots and coloured text.
+inline ImVec4 withAlphaF(ImU32 colour, float alpha) {
+    return ImVec4(float((colour >> IM_COL32_R_SHIFT) & 0xFFu) / 255.0f,
+                  float((colour >> IM_COL32_G_SHIFT) & 0xFFu) / 255.0f,
+                  float((colour >> IM_COL32_B_SHIFT) & 0xFFu) / 255.0f, alpha);
 }
 
 // Canvas and board.

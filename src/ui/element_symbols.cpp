@@ -1,18 +1,23 @@
 // Element symbols: geometry in the element frame, mapped to the screen, then
 // drawn. Rebuilt every frame from the element fields; nothing is cached.
+//
+// Contents: the element frame (Frame) and the primitive builders (Builder,
+// Local); the source colour; one symbol function per element type, each
+// returning the face line drawn last; then the public steps: alpha and
+// wavelength colours, focusMark, buildElementSymbol (the switch over the
+// types), drawSymbolGeometry and drawElementSymbol.
 #include "ui/element_symbols.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "model/normalize.h"
+#include "model/units.h"
 #include "optics/geometry.h"
 #include "optics/spectrum.h"
 #include "ui/colours.h"
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // Maps local (u, v) millimetres of one element to screen pixels.
 struct Frame {
@@ -87,18 +92,244 @@ struct Local {
 
 ImU32 sourceColour(const Element& e) {
     switch (e.specKind) {
-        case 0: return wavelengthColour32(e.wavelength, 1.0f);
-        case 1: {
+        case SpectrumSingle: return wavelengthColour32(e.wavelength, 1.0f);
+        case SpectrumLines: {
             const double wl = e.lines.empty() ? e.wavelength : e.lines[e.lines.size() / 2];
             return wavelengthColour32(wl, 1.0f);
         }
-        case 2:
-        case 3: return colours::broadbandSource;
-        case 4: return colours::tungstenSource;
-        case 5: return colours::deuteriumSource;
-        case 6: return colours::fluorescentSource;
+        case SpectrumFlat:
+        case SpectrumSunlight: return colours::broadbandSource;
+        case SpectrumTungsten: return colours::tungstenSource;
+        case SpectrumDeuterium: return colours::deuteriumSource;
+        case SpectrumFluorescent: return colours::fluorescentSource;
         default: return wavelengthColour32(e.wavelength, 1.0f);
     }
+}
+
+// What every type's symbol needs: the element, its frame, the style and
+// the builders writing into the geometry.
+struct Symbol {
+    SymbolGeometry& out;
+    const Element& e;
+    const Frame& fr;
+    Builder& b;
+    Local& L;
+    bool icon;
+    bool selected;
+    float gf;    // ghost alpha factor
+    float F;     // face line width
+    double ppm;  // pixels per mm, never 0
+    double h;    // half the size, mm
+
+    ImU32 G(ImU32 c) const { return withAlpha(c, gf); }
+};
+
+// The face line some types draw last along u = 0; no colour, no face.
+struct Face {
+    ImU32 colour = 0;
+    float width = 0;
+};
+
+Face sourceSymbol(Symbol& s) {
+    const Element& e = s.e;
+    const double h = s.h;
+    const ImU32 cs = s.G(sourceColour(e));
+    if (e.srcKind == SourcePoint) {
+        const ImU32 spoke = withAlpha(cs, 0.8f);
+        auto drawSpoke = [&](double phi) {
+            s.L.line(6.5 * std::cos(phi), 6.5 * std::sin(phi), 11 * std::cos(phi), 11 * std::sin(phi), spoke, 1.4f);
+        };
+        if (e.spreadDeg >= 359.9) {
+            for (int k = 0; k < 8; ++k) drawSpoke(k * kPi / 4);
+        } else {
+            const double spread = std::min(e.spreadDeg, 360.0) * kPi / 180;
+            drawSpoke(-spread / 2);
+            drawSpoke(0);
+            drawSpoke(spread / 2);
+        }
+        const ImVec2 c = s.fr(0, 0);
+        const float r = float(std::max(4.0, 5 * s.ppm));
+        s.b.circle(c, r, s.G(colours::bodyFill), 24, true);
+        s.b.circle(c, r, s.G(colours::bodyEdge), 24, false, 1.3f);
+        s.b.circle(c, 0.45f * r, cs, 16, true);
+        return {};
+    }
+    if (e.srcKind == SourceDiffuseArea) {
+        s.L.rect(-4, 0, -h, h, s.G(colours::bodyFill), s.G(colours::bodyEdge), 1.2f);
+        return {cs, s.F + 1};
+    }
+    if (e.srcKind == SourceLaser) {
+        const double H = std::max(8.0, h + 2);
+        s.L.rect(-40, 0, -H, H, s.G(colours::bodyFill), s.G(colours::bodyEdge), 1.2f);
+        s.L.rect(-9, -6, -H, H, s.G(colours::accent), 0, 0);
+        return {cs, s.F + 1.5f};
+    }
+    s.L.rect(-22, 0, -(h + 3), h + 3, s.G(colours::bodyFill), s.G(colours::bodyEdge), 1.2f);
+    return {cs, s.F + 1};
+}
+
+Face mirrorSymbol(Symbol& s) {
+    const Element& e = s.e;
+    const double h = s.h;
+    double k = 0;
+    const double c = mirrorSurface(e, k);
+    const double uB = std::min(conicSag(c, k, h), 0.0) - 4;
+    const int32_t first = s.b.begin();
+    for (int i = 0; i <= 24; ++i) {
+        const double v = i * e.size / 24 - h;
+        s.out.points.push_back(s.fr(conicSag(c, k, v), v));
+    }
+    s.out.points.push_back(s.fr(uB, h));
+    s.out.points.push_back(s.fr(uB, -h));
+    s.b.shape(first, s.G(colours::mirrorBackFill), s.G(colours::mirrorBackEdge), 1.0f);
+    // The reflecting face: the 25 surface points again, open.
+    const int32_t faceFirst = s.b.begin();
+    for (int i = 0; i <= 24; ++i) s.out.points.push_back(s.out.points[size_t(first + i)]);
+    s.b.add(SymbolPrimKind::Polyline, faceFirst, s.G(colours::faceHighlight), s.F + 0.6f);
+    if (s.selected && c != 0) focusMark(s.out, s.fr(0.5 / c, 0), 5, s.G(colours::accent));
+    return {};
+}
+
+Face lensSymbol(Symbol& s) {
+    const Element& e = s.e;
+    const double h = s.h;
+    double c1 = 0, c2 = 0;
+    lensCurvatures(e, c1, c2);
+    const double t = e.thickness;
+    const int32_t first = s.b.begin();
+    for (int i = 0; i <= 20; ++i) {
+        const double v = i * e.size / 20 - h;
+        s.out.points.push_back(s.fr(conicSag(c1, 0, v) - t / 2, v));
+    }
+    for (int i = 20; i >= 0; --i) {
+        const double v = i * e.size / 20 - h;
+        s.out.points.push_back(s.fr(conicSag(c2, 0, v) + t / 2, v));
+    }
+    s.b.shape(first, s.G(colours::lensGlassFill), s.G(colours::lensGlassEdge), s.icon ? 1.4f : 1.6f);
+    if (s.icon) return {};
+    // Planes and markers keep full colour, even in the preview.
+    const LensData d = lensData(e, referenceWavelength);
+    const double n1 = d.nodalFront, n2 = d.nodalRear, f = d.efl;
+    if (e.lModel == LensIdeal) {
+        const double w = 6 / s.ppm;
+        const double V = f < 0 ? -1 : 1;
+        for (int plane = 0; plane < 2; ++plane) {
+            const double n = plane == 0 ? n1 : n2;
+            s.L.line(n, -h, n, h, colours::accentFaint, 1.2f);
+            if (plane == 1 && n2 != n1) continue;
+            for (int side = -1; side <= 1; side += 2) {
+                s.L.line(n, side * h, n - w, side * (h - w * V), colours::accentFaint, 1.2f);
+                s.L.line(n, side * h, n + w, side * (h - w * V), colours::accentFaint, 1.2f);
+            }
+        }
+    }
+    if (s.selected) {
+        for (double n : {n1, n2}) {
+            const ImVec2 p = s.fr(n, 0);
+            const int32_t f0 = s.b.begin();
+            s.out.points.push_back(ImVec2(p.x - 4, p.y));
+            s.out.points.push_back(ImVec2(p.x, p.y - 4));
+            s.out.points.push_back(ImVec2(p.x + 4, p.y));
+            s.out.points.push_back(ImVec2(p.x, p.y + 4));
+            s.b.shape(f0, colours::accent, 0, 0);
+        }
+        if (std::isfinite(f) && std::fabs(f) < 5000) {
+            const ImVec2 front = s.fr(n1 - f, 0);
+            const ImVec2 rear = s.fr(n2 + f, 0);
+            focusMark(s.out, front, 5, colours::accent);
+            focusMark(s.out, rear, 5, colours::accent);
+            s.b.line(front, rear, colours::accentDim, 1.0f);
+        }
+    }
+    return {};
+}
+
+Face gratingSymbol(Symbol& s) {
+    const Element& e = s.e;
+    const double h = s.h;
+    if (e.gratingReflective)
+        s.L.rect(-4, 0, -h, h, s.G(colours::mirrorBackFill), s.G(colours::mirrorBackEdge), 1.0f);
+    const int n = std::clamp(int(s.ppm * e.size * 0.25), 5, 80);
+    const double len = (s.icon ? 3.0 : 4.0) / s.ppm;
+    const ImU32 groove = s.G(colours::gratingGroove);
+    for (int i = 0; i <= n; ++i) {
+        const double v = i * e.size / n - h;
+        s.L.line(0, v, len, v, groove, 1.0f);
+    }
+    return {s.G(colours::gratingFace), s.F};
+}
+
+Face beamSplitterSymbol(Symbol& s) {
+    const Element& e = s.e;
+    const double h = s.h;
+    if (e.cube) {
+        const int32_t first = s.b.begin();
+        s.out.points.push_back(s.fr(0, -h));
+        s.out.points.push_back(s.fr(h, 0));
+        s.out.points.push_back(s.fr(0, h));
+        s.out.points.push_back(s.fr(-h, 0));
+        s.b.shape(first, s.G(colours::cubeFill), s.G(e.polarizing ? colours::cubeEdgePolarizing : colours::cubeEdge),
+                  1.4f);
+    }
+    return {s.G(e.polarizing ? colours::splitterFacePolarizing : colours::splitterFace),
+            float(std::max(s.ppm, double(s.F)))};
+}
+
+Face dichroicSymbol(Symbol& s) {
+    const Element& e = s.e;
+    const double m = e.bands.empty() ? 550.0 : (e.bands[0].first + e.bands[0].second) / 2;
+    const double bk = 2.2 / s.ppm;
+    s.L.line(-bk, -s.h, -bk, s.h, s.G(colours::dichroicBack), s.F);
+    return {s.G(wavelengthColour32(std::min(std::max(m, 400.0), 690.0), 1.0f)), s.F + 0.6f};
+}
+
+Face detectorSymbol(Symbol& s) {
+    s.L.rect(-7, 0, -(s.h + 2), s.h + 2, s.G(colours::bodyFill), s.G(colours::bodyEdge), 1.2f);
+    return {s.G(colours::detectorFace), s.F + 1};
+}
+
+Face apertureSymbol(Symbol& s) {
+    const double h = s.h;
+    const double o = s.e.opening / 2;
+    const float B = float(std::max(1.2 * s.ppm, double(s.F) + 1));
+    const ImU32 col = s.G(colours::apertureBlade);
+    s.L.line(0, o, 0, h, col, B);
+    s.L.line(0, -o, 0, -h, col, B);
+    const double tick = 4 / s.ppm;
+    s.L.line(-tick, o, tick, o, col, 1.4f);
+    s.L.line(-tick, -o, tick, -o, col, 1.4f);
+    return {};
+}
+
+// Polarizers and wave plates share the plate and the axis badge.
+Face polarizingPlateSymbol(Symbol& s) {
+    const Element& e = s.e;
+    const double h = s.h;
+    const bool pol = e.type == Polarizer;
+    const ImU32 ce = s.G(pol ? colours::polarizerEdge : colours::wavePlateEdge);
+    const ImU32 cf = s.G(pol ? colours::polarizerFill : colours::wavePlateFill);
+    s.L.rect(-1.5, 1.5, -h, h, cf, ce, 1.2f);
+    const float w = s.icon ? 6.5f : float(std::min(std::max(h * s.ppm * 0.45, 5.0), 11.0));
+    const ImVec2 c = s.fr(0, 0);
+    s.b.circle(c, w, s.G(colours::badge), 20, true);
+    s.b.circle(c, w, ce, 20, false, 1.2f);
+    // The axis is shown as a screen direction, whatever the rotation.
+    const double th = e.axisDeg * kPi / 180;
+    const float dx = float(std::cos(th) * 0.8 * w), dy = float(-std::sin(th) * 0.8 * w);
+    s.b.line(ImVec2(c.x - dx, c.y - dy), ImVec2(c.x + dx, c.y + dy), pol ? s.G(colours::accent) : ce, 1.6f);
+    if (!pol) {
+        for (float side : {0.55f, -0.55f}) {
+            const ImVec2 m(c.x + side * dx, c.y + side * dy);
+            const float tx = -dy * 0.35f, ty = dx * 0.35f;
+            s.b.line(ImVec2(m.x - tx, m.y - ty), ImVec2(m.x + tx, m.y + ty), ce, 1.3f);
+        }
+    }
+    return {};
+}
+
+Face beamBlockSymbol(Symbol& s) {
+    s.L.rect(-2, 2, -s.h, s.h, s.G(colours::beamBlockFill), s.G(colours::bodyEdge), 1.2f);
+    return {};
 }
 
 }  // namespace
@@ -126,214 +357,38 @@ void focusMark(SymbolGeometry& out, ImVec2 p, float s, ImU32 colour) {
 }
 
 void buildElementSymbol(SymbolGeometry& out, const BenchView& view, const Element& e, int32_t style) {
-    const bool icon = (style & SymbolIcon) != 0;
-    const bool selected = (style & SymbolSelected) != 0;
-    const float gf = (style & SymbolGhost) ? 0.55f : 1.0f;
-    const float F = icon ? 1.6f : 2.0f;
-    const double ppm = view.pixelsPerMm > 0 ? view.pixelsPerMm : 1.0;
-    const double h = e.size / 2;
-    auto G = [gf](ImU32 c) { return withAlpha(c, gf); };
-
     const Frame fr{view, bodyCentre(e), elementAxes(e)};
     Builder b{out};
     Local L{b, fr};
+    const bool icon = (style & SymbolIcon) != 0;
+    Symbol s{out,
+             e,
+             fr,
+             b,
+             L,
+             icon,
+             (style & SymbolSelected) != 0,
+             (style & SymbolGhost) ? 0.55f : 1.0f,
+             icon ? 1.6f : 2.0f,
+             view.pixelsPerMm > 0 ? view.pixelsPerMm : 1.0,
+             e.size / 2};
 
-    // Types that name a face colour draw it last along u = 0.
-    ImU32 face = 0;
-    float faceWidth = F;
-
+    Face face;
     switch (e.type) {
-        case Source: {
-            const ImU32 cs = G(sourceColour(e));
-            if (e.srcKind == 0) {
-                const ImU32 spoke = withAlpha(cs, 0.8f);
-                auto drawSpoke = [&](double phi) {
-                    L.line(6.5 * std::cos(phi), 6.5 * std::sin(phi), 11 * std::cos(phi), 11 * std::sin(phi), spoke,
-                           1.4f);
-                };
-                if (e.spreadDeg >= 359.9) {
-                    for (int k = 0; k < 8; ++k) drawSpoke(k * kPi / 4);
-                } else {
-                    const double s = std::min(e.spreadDeg, 360.0) * kPi / 180;
-                    drawSpoke(-s / 2);
-                    drawSpoke(0);
-                    drawSpoke(s / 2);
-                }
-                const ImVec2 c = fr(0, 0);
-                const float r = float(std::max(4.0, 5 * ppm));
-                b.circle(c, r, G(colours::bodyFill), 24, true);
-                b.circle(c, r, G(colours::bodyEdge), 24, false, 1.3f);
-                b.circle(c, 0.45f * r, cs, 16, true);
-            } else if (e.srcKind == 1) {
-                L.rect(-4, 0, -h, h, G(colours::bodyFill), G(colours::bodyEdge), 1.2f);
-                face = cs;
-                faceWidth = F + 1;
-            } else if (e.srcKind == 2) {
-                const double H = std::max(8.0, h + 2);
-                L.rect(-40, 0, -H, H, G(colours::bodyFill), G(colours::bodyEdge), 1.2f);
-                L.rect(-9, -6, -H, H, G(colours::accent), 0, 0);
-                face = cs;
-                faceWidth = F + 1.5f;
-            } else {
-                L.rect(-22, 0, -(h + 3), h + 3, G(colours::bodyFill), G(colours::bodyEdge), 1.2f);
-                face = cs;
-                faceWidth = F + 1;
-            }
-            break;
-        }
-        case Mirror: {
-            double k = 0;
-            const double c = mirrorSurface(e, k);
-            const double uB = std::min(conicSag(c, k, h), 0.0) - 4;
-            const int32_t first = b.begin();
-            for (int i = 0; i <= 24; ++i) {
-                const double v = i * e.size / 24 - h;
-                out.points.push_back(fr(conicSag(c, k, v), v));
-            }
-            out.points.push_back(fr(uB, h));
-            out.points.push_back(fr(uB, -h));
-            b.shape(first, G(colours::mirrorBackFill), G(colours::mirrorBackEdge), 1.0f);
-            // The reflecting face: the 25 surface points again, open.
-            const int32_t faceFirst = b.begin();
-            for (int i = 0; i <= 24; ++i) out.points.push_back(out.points[size_t(first + i)]);
-            b.add(SymbolPrimKind::Polyline, faceFirst, G(colours::faceHighlight), F + 0.6f);
-            if (selected && c != 0) focusMark(out, fr(0.5 / c, 0), 5, G(colours::accent));
-            break;
-        }
-        case Lens: {
-            double c1 = 0, c2 = 0;
-            lensCurvatures(e, c1, c2);
-            const double t = e.thickness;
-            const int32_t first = b.begin();
-            for (int i = 0; i <= 20; ++i) {
-                const double v = i * e.size / 20 - h;
-                out.points.push_back(fr(conicSag(c1, 0, v) - t / 2, v));
-            }
-            for (int i = 20; i >= 0; --i) {
-                const double v = i * e.size / 20 - h;
-                out.points.push_back(fr(conicSag(c2, 0, v) + t / 2, v));
-            }
-            b.shape(first, G(colours::lensGlassFill), G(colours::lensGlassEdge), icon ? 1.4f : 1.6f);
-            if (icon) break;
-            // Planes and markers keep full colour, even in the preview.
-            const LensData d = lensData(e, referenceWavelength);
-            const double n1 = d.nodalFront, n2 = d.nodalRear, f = d.efl;
-            if (e.lModel == 1) {
-                const double w = 6 / ppm;
-                const double V = f < 0 ? -1 : 1;
-                for (int plane = 0; plane < 2; ++plane) {
-                    const double n = plane == 0 ? n1 : n2;
-                    L.line(n, -h, n, h, colours::accentFaint, 1.2f);
-                    if (plane == 1 && n2 != n1) continue;
-                    for (int s = -1; s <= 1; s += 2) {
-                        L.line(n, s * h, n - w, s * (h - w * V), colours::accentFaint, 1.2f);
-                        L.line(n, s * h, n + w, s * (h - w * V), colours::accentFaint, 1.2f);
-                    }
-                }
-            }
-            if (selected) {
-                for (double n : {n1, n2}) {
-                    const ImVec2 p = fr(n, 0);
-                    const int32_t f0 = b.begin();
-                    out.points.push_back(ImVec2(p.x - 4, p.y));
-                    out.points.push_back(ImVec2(p.x, p.y - 4));
-                    out.points.push_back(ImVec2(p.x + 4, p.y));
-                    out.points.push_back(ImVec2(p.x, p.y + 4));
-                    b.shape(f0, colours::accent, 0, 0);
-                }
-                if (std::isfinite(f) && std::fabs(f) < 5000) {
-                    const ImVec2 front = fr(n1 - f, 0);
-                    const ImVec2 rear = fr(n2 + f, 0);
-                    focusMark(out, front, 5, colours::accent);
-                    focusMark(out, rear, 5, colours::accent);
-                    b.line(front, rear, colours::accentDim, 1.0f);
-                }
-            }
-            break;
-        }
-        case Grating: {
-            if (e.gratingReflective)
-                L.rect(-4, 0, -h, h, G(colours::mirrorBackFill), G(colours::mirrorBackEdge), 1.0f);
-            const int n = std::clamp(int(ppm * e.size * 0.25), 5, 80);
-            const double len = (icon ? 3.0 : 4.0) / ppm;
-            const ImU32 groove = G(colours::gratingGroove);
-            for (int i = 0; i <= n; ++i) {
-                const double v = i * e.size / n - h;
-                L.line(0, v, len, v, groove, 1.0f);
-            }
-            face = G(colours::gratingFace);
-            faceWidth = F;
-            break;
-        }
-        case BeamSplitter: {
-            if (e.cube) {
-                const int32_t first = b.begin();
-                out.points.push_back(fr(0, -h));
-                out.points.push_back(fr(h, 0));
-                out.points.push_back(fr(0, h));
-                out.points.push_back(fr(-h, 0));
-                b.shape(first, G(colours::cubeFill), G(e.polarizing ? colours::cubeEdgePolarizing : colours::cubeEdge),
-                        1.4f);
-            }
-            face = G(e.polarizing ? colours::splitterFacePolarizing : colours::splitterFace);
-            faceWidth = float(std::max(ppm, double(F)));
-            break;
-        }
-        case Dichroic: {
-            const double m = e.bands.empty() ? 550.0 : (e.bands[0].first + e.bands[0].second) / 2;
-            const double bk = 2.2 / ppm;
-            L.line(-bk, -h, -bk, h, G(colours::dichroicBack), F);
-            face = G(wavelengthColour32(std::min(std::max(m, 400.0), 690.0), 1.0f));
-            faceWidth = F + 0.6f;
-            break;
-        }
-        case Detector: {
-            L.rect(-7, 0, -(h + 2), h + 2, G(colours::bodyFill), G(colours::bodyEdge), 1.2f);
-            face = G(colours::detectorFace);
-            faceWidth = F + 1;
-            break;
-        }
-        case Aperture: {
-            const double o = e.opening / 2;
-            const float B = float(std::max(1.2 * ppm, double(F) + 1));
-            const ImU32 col = G(colours::apertureBlade);
-            L.line(0, o, 0, h, col, B);
-            L.line(0, -o, 0, -h, col, B);
-            const double tick = 4 / ppm;
-            L.line(-tick, o, tick, o, col, 1.4f);
-            L.line(-tick, -o, tick, -o, col, 1.4f);
-            break;
-        }
+        case Source: face = sourceSymbol(s); break;
+        case Mirror: face = mirrorSymbol(s); break;
+        case Lens: face = lensSymbol(s); break;
+        case Grating: face = gratingSymbol(s); break;
+        case BeamSplitter: face = beamSplitterSymbol(s); break;
+        case Dichroic: face = dichroicSymbol(s); break;
+        case Detector: face = detectorSymbol(s); break;
+        case Aperture: face = apertureSymbol(s); break;
         case Polarizer:
-        case WavePlate: {
-            const bool pol = e.type == Polarizer;
-            const ImU32 ce = G(pol ? colours::polarizerEdge : colours::wavePlateEdge);
-            const ImU32 cf = G(pol ? colours::polarizerFill : colours::wavePlateFill);
-            L.rect(-1.5, 1.5, -h, h, cf, ce, 1.2f);
-            const float w = icon ? 6.5f : float(std::min(std::max(h * ppm * 0.45, 5.0), 11.0));
-            const ImVec2 c = fr(0, 0);
-            b.circle(c, w, G(colours::badge), 20, true);
-            b.circle(c, w, ce, 20, false, 1.2f);
-            // The axis is shown as a screen direction, whatever the rotation.
-            const double th = e.axisDeg * kPi / 180;
-            const float dx = float(std::cos(th) * 0.8 * w), dy = float(-std::sin(th) * 0.8 * w);
-            b.line(ImVec2(c.x - dx, c.y - dy), ImVec2(c.x + dx, c.y + dy), pol ? G(colours::accent) : ce, 1.6f);
-            if (!pol) {
-                for (float s : {0.55f, -0.55f}) {
-                    const ImVec2 m(c.x + s * dx, c.y + s * dy);
-                    const float tx = -dy * 0.35f, ty = dx * 0.35f;
-                    b.line(ImVec2(m.x - tx, m.y - ty), ImVec2(m.x + tx, m.y + ty), ce, 1.3f);
-                }
-            }
-            break;
-        }
+        case WavePlate: face = polarizingPlateSymbol(s); break;
         case BeamBlock:
-        default:
-            L.rect(-2, 2, -h, h, G(colours::beamBlockFill), G(colours::bodyEdge), 1.2f);
-            break;
+        default: face = beamBlockSymbol(s); break;
     }
-
-    if (face != 0) L.line(0, -h, 0, h, face, faceWidth);
+    if (face.colour != 0) L.line(0, -s.h, 0, s.h, face.colour, face.width);
 }
 
 void drawSymbolGeometry(ImDrawList* dl, const SymbolGeometry& g) {

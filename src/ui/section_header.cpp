@@ -5,7 +5,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "app/style.h"
+#include "ui/colours.h"
+#include "ui/style_values.h"
 
 void sectionHeader(const char* title) {
     ImGuiWindow* window = ImGui::GetCurrentWindow();
@@ -25,7 +26,7 @@ void sectionHeader(const char* title) {
     const float textX = pos.x + extra.separatorTextPaddingX;
     const float textY = pos.y + extra.separatorTextPaddingY;
     ImDrawList* draw = window->DrawList;
-    draw->AddText(ImVec2(textX, textY), IM_COL32(246, 116, 30, 255), title, ImGui::FindRenderedTextEnd(title));
+    draw->AddText(ImVec2(textX, textY), colours::accent, title, ImGui::FindRenderedTextEnd(title));
 
     const float lineY = pos.y + height * extra.separatorTextAlignY;
     const float lineStart = textX + textSize.x + style.ItemSpacing.x;

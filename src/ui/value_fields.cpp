@@ -1,5 +1,10 @@
 // Length parsing and formatting, the length field and the small read-only
 // value widgets shared by every panel.
+//
+// Contents: the unit table; the recursive-descent length parser (Parser);
+// parseLength and parseLengthMm; the process-wide unit and label column;
+// length and power formatting; then the widgets: lengthField with its typed
+// mode, labelValue, the label table and wavelengthSwatch.
 #include "ui/value_fields.h"
 
 #include <algorithm>
@@ -12,6 +17,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "model/units.h"
 #include "optics/spectrum.h"
 #include "ui/hover_tooltip.h"
 
@@ -28,7 +34,7 @@ struct UnitEntry {
 // Searched in order: the first entry whose letters match wins, so the long
 // spellings come before their prefixes and "mm" before "m".
 constexpr UnitEntry kUnits[] = {
-    {"inches", 25.4}, {"inch", 25.4},  {"in", 25.4},         {"\"", 25.4},
+    {"inches", kMmPerInch}, {"inch", kMmPerInch}, {"in", kMmPerInch}, {"\"", kMmPerInch},
     {"feet", 304.8},  {"foot", 304.8}, {"ft", 304.8},        {"'", 304.8},
     {"mm", 1.0},      {"cm", 10.0},    {"um", 0.001},        {"\xC2\xB5m", 0.001},
     {"micron", 0.001}, {"m", 1000.0},
@@ -232,7 +238,7 @@ float labelColumn() { return gLabelColumn; }
 
 std::string formatLengthDigits(double mm, bool inches, int decimalsIn, int decimalsMm) {
     char buf[64];
-    if (inches) std::snprintf(buf, sizeof buf, "%.*f in", decimalsIn, mm / 25.4);
+    if (inches) std::snprintf(buf, sizeof buf, "%.*f in", decimalsIn, mm / kMmPerInch);
     else std::snprintf(buf, sizeof buf, "%.*f mm", decimalsMm, mm);
     return buf;
 }
@@ -273,7 +279,7 @@ TypedEntry gTyped;
 bool lengthField(const char* label, double& valueMm, double minMm, double maxMm,
                  int decimalsIn, int decimalsMm, double stepMm) {
     const bool inches = gInchUnits;
-    const double f = inches ? 25.4 : 1.0;
+    const double f = inches ? kMmPerInch : 1.0;
     const ImGuiID id = ImGui::GetID(label);
 
     if (gTyped.id != 0 && gTyped.id == id) {
@@ -334,6 +340,27 @@ void labelValue(const char* label, const char* format, ...) {
     std::vsnprintf(buf, sizeof buf, format, args);
     va_end(args);
     ImGui::TextUnformatted(buf);
+}
+
+bool beginLabelTable(const char* id, float labelColumnX) {
+    // Without borders the table starts at the cursor and puts twice the cell
+    // padding between its columns.
+    const float labelWidth = labelColumnX - ImGui::GetCursorPosX() - 2 * ImGui::GetStyle().CellPadding.x;
+    if (!ImGui::BeginTable(id, 2)) return false;
+    ImGui::TableSetupColumn("##label", ImGuiTableColumnFlags_WidthFixed, std::max(labelWidth, 1.0f));
+    ImGui::TableSetupColumn("##value", ImGuiTableColumnFlags_WidthStretch);
+    return true;
+}
+
+void endLabelTable() { ImGui::EndTable(); }
+
+void labelCell(const char* label) {
+    ImGui::TableNextRow();
+    ImGui::TableNextColumn();
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(label);
+    ImGui::TableNextColumn();
+    ImGui::SetNextItemWidth(-FLT_MIN);
 }
 
 void wavelengthSwatch(double wavelengthNm) {

@@ -1,6 +1,7 @@
 // Showing and typing lengths and powers: the length parser with its unit
 // table, the formatting of lengths and powers, the length field (drag, or
-// double-click to type), the label-and-value line and the wavelength swatch.
+// double-click to type), the label-and-value line, the label table and the
+// wavelength swatch.
 // Stored lengths are always millimetres; only these helpers convert.
 #pragma once
 
@@ -24,11 +25,14 @@ LengthParse parseLength(const char* text, double defaultFactor);
 bool parseLengthMm(const char* text, double defaultFactor, double& mm);
 
 // Process-wide display unit used by the length field and by the one-argument
-// formatters; panels refresh it from AppState::inchUnits every frame.
+// formatters; the frame driver sets it from AppState::inchUnits before the
+// panels.
 void setLengthUnits(bool inches);
 bool lengthUnitsInches();
 
-// Process-wide x (window coordinates) where labelValue starts its values.
+// Process-wide x (window coordinates) where labelValue starts its values;
+// the frame driver sets 150 x uiScale before the panels, a panel with
+// another column sets its own.
 void setLabelColumn(float x);
 float labelColumn();
 
@@ -56,6 +60,15 @@ void labelValue(const char* label, const char* format, ...)
     __attribute__((format(printf, 2, 3)))
 #endif
     ;
+
+// Label rows as a two-column table, the GUI library's way to keep a label
+// column: the values start at labelColumnX (window coordinates) and fill
+// the rest of the line. Call endLabelTable only after a true begin.
+bool beginLabelTable(const char* id, float labelColumnX);
+void endLabelTable();
+// A new row: the label in the first column, then the second column with the
+// next item's width set to fill it.
+void labelCell(const char* label);
 
 // A small square swatch in the colour of a wavelength; does nothing on click.
 void wavelengthSwatch(double wavelengthNm);

@@ -20,7 +20,6 @@
 #include "app/app_state.h"
 #include "app/documents.h"
 #include "app/file_dialogs.h"
-#include "app/frame.h"
 #include "examples/examples.h"
 #include "layout/layout_file.h"
 

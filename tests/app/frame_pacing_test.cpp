@@ -12,6 +12,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "app/documents.h"
 #include "app/frame_pacing.h"
 #include "examples/examples.h"
 #include "headless_gui.h"

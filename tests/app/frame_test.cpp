@@ -75,6 +75,20 @@ TEST(Frame, WhatRetraces) {
     for (const Case& c : cases) EXPECT_EQ(retracesAfter(gui, c.change), c.retraces) << c.what;
 }
 
+// Every panel of a frame formats in the current unit and lines its values
+// up at the scaled label column, not only those drawn after the canvas.
+TEST(Frame, ValueWidgetSettingsFollowTheStateBeforeThePanels) {
+    HeadlessGui gui(1.5f);
+    adoptBench(gui.app, buildExample(0));
+    gui.app.inchUnits = false;
+    gui.frame();
+    EXPECT_FALSE(lengthUnitsInches());
+    EXPECT_FLOAT_EQ(labelColumn(), 225);
+    gui.app.inchUnits = true;
+    gui.frame();
+    EXPECT_TRUE(lengthUnitsInches());
+}
+
 TEST(Frame, IdleFramesRecordNoHistory) {
     HeadlessGui gui;
     adoptBench(gui.app, buildExample(1));
@@ -230,21 +244,21 @@ TEST(Fonts, SizesFollowTheScale) {
 
 TEST(Fonts, LoadedAtScale) {
     HeadlessGui gui(1.5f);
-    ASSERT_NE(gui.app.mainFont, gui.app.smallFont) << "Roboto-Medium.ttf not found in " LUMESTACK_DEFAULT_FONTS_DIR;
-    EXPECT_EQ(gui.app.mainFont->FontSize, 23);
-    EXPECT_EQ(gui.app.smallFont->FontSize, 19);
-    EXPECT_EQ(gui.app.largeFont->FontSize, 27);
-    EXPECT_EQ(ImGui::GetIO().Fonts->Fonts[0], gui.app.mainFont) << "the first font is the default";
+    ASSERT_NE(gui.app.fonts.main, gui.app.fonts.small) << "Roboto-Medium.ttf not found in " LUMESTACK_DEFAULT_FONTS_DIR;
+    EXPECT_EQ(gui.app.fonts.main->FontSize, 23);
+    EXPECT_EQ(gui.app.fonts.small->FontSize, 19);
+    EXPECT_EQ(gui.app.fonts.large->FontSize, 27);
+    EXPECT_EQ(ImGui::GetIO().Fonts->Fonts[0], gui.app.fonts.main) << "the first font is the default";
     // The degree sign, micro sign, lambda and the prime are in the atlas.
     for (ImWchar c : {ImWchar(0xB0), ImWchar(0xB5), ImWchar(0x3BB), ImWchar(0x2032)})
-        EXPECT_NE(gui.app.mainFont->FindGlyphNoFallback(c), nullptr) << c;
+        EXPECT_NE(gui.app.fonts.main->FindGlyphNoFallback(c), nullptr) << c;
 }
 
 TEST(Fonts, BuiltInFontWithoutTheFile) {
     HeadlessGui gui(1.0f, "/nonexistent-fonts-folder");
-    EXPECT_EQ(gui.app.mainFont, gui.app.smallFont);
-    EXPECT_EQ(gui.app.mainFont, gui.app.largeFont);
-    EXPECT_EQ(gui.app.mainFont->FontSize, 13);
+    EXPECT_EQ(gui.app.fonts.main, gui.app.fonts.small);
+    EXPECT_EQ(gui.app.fonts.main, gui.app.fonts.large);
+    EXPECT_EQ(gui.app.fonts.main->FontSize, 13);
     adoptBench(gui.app, buildExample(0));
     gui.frame();
 }
@@ -265,8 +279,8 @@ TEST(Fonts, DamagedFontFileGivesTheBuiltInFont) {
             out << bytes;
         }
         HeadlessGui gui(1.0f, dir.c_str());
-        EXPECT_EQ(gui.app.mainFont, gui.app.largeFont) << bytes.size() << " bytes";
-        EXPECT_EQ(gui.app.mainFont->FontSize, 13);
+        EXPECT_EQ(gui.app.fonts.main, gui.app.fonts.large) << bytes.size() << " bytes";
+        EXPECT_EQ(gui.app.fonts.main->FontSize, 13);
         gui.frame();
     }
     fs::remove_all(dir);

@@ -30,7 +30,7 @@ struct HeadlessGui {
         io.DeltaTime = 1.0f / 60.0f;
         app.uiScale = uiScale;
         installLayoutSettings(app);
-        loadFonts(app, fontsFolder);
+        loadFonts(app.fonts, uiScale, fontsFolder);
         applyStyle(uiScale);
         unsigned char* pixels = nullptr;
         int w = 0, h = 0;

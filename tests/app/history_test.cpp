@@ -2,10 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "app/app_state.h"
-#include "app/frame.h"
+#include "app/documents.h"
 #include "app/history.h"
 #include "layout/layout_file.h"
 #include "model/catalogue.h"
+#include "ui/edit_commands.h"
 
 namespace {
 
@@ -32,8 +33,8 @@ TEST(History, AdoptRestartsWithOneEntry) {
     AppState app = stateWithMirrors(2);
     app.selectedId = 1;
     app.placingType = 3;
-    app.dragMode = 1;
-    app.measureState = 2;
+    app.drag.mode = DragMode::Move;
+    app.measure.state = MeasureState::Done;
     app.fitRequested = false;
     app.currentFile = "kept.gwl";
     app.statusMessage = "kept";
@@ -43,8 +44,8 @@ TEST(History, AdoptRestartsWithOneEntry) {
     EXPECT_EQ(app.history[0], writeLayout(app.bench));
     EXPECT_EQ(app.selectedId, 0);
     EXPECT_EQ(app.placingType, -1);
-    EXPECT_EQ(app.dragMode, 0);
-    EXPECT_EQ(app.measureState, 0);
+    EXPECT_EQ(app.drag.mode, DragMode::None);
+    EXPECT_EQ(app.measure.state, MeasureState::Idle);
     EXPECT_TRUE(app.fitRequested);
     EXPECT_EQ(app.currentFile, "kept.gwl");
     EXPECT_EQ(app.statusMessage, "kept");

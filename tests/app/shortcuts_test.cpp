@@ -4,6 +4,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "app/documents.h"
 #include "app/history.h"
 #include "app/shortcuts.h"
 #include "headless_gui.h"
@@ -118,17 +119,17 @@ TEST(Shortcuts, NudgeRotateAndDelete) {
     struct Case {
         int key;
         Mods mods;
-        int32_t snap;
+        SnapMode snap;
         double dx, dy, dAngle;
     };
     const Case cases[] = {
-        {GLFW_KEY_RIGHT, {}, static_cast<int32_t>(SnapMode::Holes), 25.4, 0, 0},
-        {GLFW_KEY_LEFT, {}, static_cast<int32_t>(SnapMode::Off), -1.5875, 0, 0},
-        {GLFW_KEY_UP, {}, static_cast<int32_t>(SnapMode::QuarterInch), 0, 6.35, 0},
-        {GLFW_KEY_DOWN, {}, static_cast<int32_t>(SnapMode::HalfInch), 0, -12.7, 0},
-        {GLFW_KEY_R, {}, 0, 0, 0, 15},
-        {GLFW_KEY_R, kShift, 0, 0, 0, -15},
-        {GLFW_KEY_R, kCtrl, 0, 0, 0, 0},  // keys with Ctrl are not canvas keys
+        {GLFW_KEY_RIGHT, {}, SnapMode::Holes, 25.4, 0, 0},
+        {GLFW_KEY_LEFT, {}, SnapMode::Off, -1.5875, 0, 0},
+        {GLFW_KEY_UP, {}, SnapMode::QuarterInch, 0, 6.35, 0},
+        {GLFW_KEY_DOWN, {}, SnapMode::HalfInch, 0, -12.7, 0},
+        {GLFW_KEY_R, {}, SnapMode::Off, 0, 0, 15},
+        {GLFW_KEY_R, kShift, SnapMode::Off, 0, 0, -15},
+        {GLFW_KEY_R, kCtrl, SnapMode::Off, 0, 0, 0},  // keys with Ctrl are not canvas keys
     };
     for (const Case& c : cases) {
         HeadlessGui gui;
@@ -152,7 +153,7 @@ TEST(Shortcuts, NudgeKeepsThePositionInItsRange) {
     e.x = 1e7;  // the farthest an element may stand
     e.y = -1e7;
     gui.app.selectedId = e.id;
-    gui.app.snapMode = static_cast<int32_t>(SnapMode::Holes);
+    gui.app.snapMode = SnapMode::Holes;
     gui.pressKey(GLFW_KEY_RIGHT);
     gui.pressKey(GLFW_KEY_DOWN);
     EXPECT_DOUBLE_EQ(gui.app.bench.elements[1].x, 1e7);
@@ -178,18 +179,18 @@ TEST(Shortcuts, EscapeStepsBackOneThingAtATime) {
     HeadlessGui gui;
     setUpHistory(gui);
     gui.app.selectedId = gui.app.bench.elements[0].id;
-    gui.app.activeTool = static_cast<int32_t>(CanvasTool::Measure);
-    gui.app.measureState = static_cast<int32_t>(MeasureState::Done);
+    gui.app.activeTool = CanvasTool::Measure;
+    gui.app.measure.state = MeasureState::Done;
     gui.app.placingType = 5;
 
     gui.pressKey(GLFW_KEY_ESCAPE);
     EXPECT_EQ(gui.app.placingType, -1);
-    EXPECT_EQ(gui.app.measureState, static_cast<int32_t>(MeasureState::Done));
+    EXPECT_EQ(gui.app.measure.state, MeasureState::Done);
     gui.pressKey(GLFW_KEY_ESCAPE);
-    EXPECT_EQ(gui.app.measureState, static_cast<int32_t>(MeasureState::Idle));
-    EXPECT_EQ(gui.app.activeTool, static_cast<int32_t>(CanvasTool::Measure));
+    EXPECT_EQ(gui.app.measure.state, MeasureState::Idle);
+    EXPECT_EQ(gui.app.activeTool, CanvasTool::Measure);
     gui.pressKey(GLFW_KEY_ESCAPE);
-    EXPECT_EQ(gui.app.activeTool, static_cast<int32_t>(CanvasTool::Select));
+    EXPECT_EQ(gui.app.activeTool, CanvasTool::Select);
     EXPECT_NE(gui.app.selectedId, 0);
     gui.pressKey(GLFW_KEY_ESCAPE);
     EXPECT_EQ(gui.app.selectedId, 0);
@@ -200,11 +201,11 @@ TEST(Shortcuts, ToolAndViewKeys) {
     setUpHistory(gui);
     gui.app.placingType = 3;
     gui.pressKey(GLFW_KEY_M);
-    EXPECT_EQ(gui.app.activeTool, static_cast<int32_t>(CanvasTool::Measure));
+    EXPECT_EQ(gui.app.activeTool, CanvasTool::Measure);
     EXPECT_EQ(gui.app.placingType, -1);
     gui.app.placingType = 3;
     gui.pressKey(GLFW_KEY_V);
-    EXPECT_EQ(gui.app.activeTool, static_cast<int32_t>(CanvasTool::Select));
+    EXPECT_EQ(gui.app.activeTool, CanvasTool::Select);
     EXPECT_EQ(gui.app.placingType, -1);
     // F asks for a fit, which the canvas carries out in the same frame.
     for (int i = 0; i < 5; i++) gui.frame();

@@ -153,6 +153,46 @@ TEST(Formatting, LengthsInEitherUnit) {
     setLengthUnits(was);
 }
 
+// Label rows as a table: whatever the style's padding, each value starts at
+// the label column and fills the rest of the line.
+TEST(LabelTable, ValuesStartAtTheLabelColumnAndFillTheLine) {
+    struct Case {
+        float scale;
+        float column;
+    };
+    const Case cases[] = {{1.0f, 150}, {1.5f, 225}, {2.0f, 300}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale);
+        ImGuiContext* ctx = ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = ImVec2(800, 400);
+        io.DeltaTime = 1.0f / 60;
+        unsigned char* pixels = nullptr;
+        int w = 0, h = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+        ImGui::GetStyle().ScaleAllSizes(c.scale);
+
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(40, 30));
+        ImGui::SetNextWindowSize(ImVec2(500, 300));
+        ImGui::Begin("panel", nullptr, ImGuiWindowFlags_NoDecoration);
+        const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+        ASSERT_TRUE(beginLabelTable("rows", c.column));
+        float values[2] = {};
+        for (float& v : values) {
+            labelCell("A label");
+            ImGui::DragFloat("##v", &v);
+            EXPECT_NEAR(ImGui::GetItemRectMin().x - ImGui::GetWindowPos().x, c.column, 0.5f);
+            EXPECT_NEAR(ImGui::GetItemRectMax().x, right, 0.5f);
+        }
+        endLabelTable();
+        ImGui::End();
+        ImGui::Render();
+        ImGui::DestroyContext(ctx);
+    }
+}
+
 // A headless GUI context driven frame by frame, with the length field at a
 // known place, so typed entry can be exercised with real input events.
 class LengthFieldTyping : public ::testing::Test {

@@ -1,0 +1,3 @@
+#include "ui/bench_settings_panel.h"
+
+void drawBenchPanel(AppState&) {}

@@ -1,0 +1,3 @@
+#include "ui/detector_windows.h"
+
+void drawDetectorWindows(AppState&) {}

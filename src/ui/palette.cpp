@@ -1,0 +1,3 @@
+#include "ui/palette.h"
+
+void elementsPalette(AppState&) {}

@@ -1,0 +1,3 @@
+#include "ui/properties_sections.h"
+
+void typeSection(AppState&, Element&) {}

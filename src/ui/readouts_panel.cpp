@@ -1,0 +1,3 @@
+#include "ui/readouts_panel.h"
+
+void drawReadoutsPanel(AppState&) {}
