@@ -23,26 +23,6 @@ Element flatSource(double lo = 420, double hi = 680, int32_t samples = 7) {
     return s;
 }
 
-// One launch ray seen at every sample, dispersed linearly about 550 nm.
-std::vector<DetectorHit> dispersedRay(const Bench& bench, double mmPerNm,
-                                      const std::vector<double>& powerPerWeight) {
-    const SpectrumBins bins = sampleSpectrum(bench.elements[0], bench);
-    std::vector<DetectorHit> hits;
-    for (size_t k = 0; k < bins.binCentre.size(); ++k) {
-        DetectorHit h;
-        h.sourceId = 1;
-        h.sampleIndex = static_cast<int32_t>(k);
-        h.wavelength = bins.binCentre[k];
-        h.pos = (h.wavelength - 550) * mmPerNm;
-        h.powerPerWeight = powerPerWeight.empty() ? 1.0 : powerPerWeight[k];
-        h.power = bins.binWeight[k] * h.powerPerWeight;
-        h.rayHash = 42;
-        h.pathHash = 7;
-        hits.push_back(h);
-    }
-    return hits;
-}
-
 double sum(const std::vector<float>& v) { return std::accumulate(v.begin(), v.end(), 0.0); }
 
 double spectrumAt(const DetectorReadout& r, double wavelength) {
