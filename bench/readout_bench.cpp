@@ -1,5 +1,6 @@
 // Detector readout timings: every readout of each built-in example after
-// one trace, and a coherent bench whose beam set reaches the sample cap.
+// one trace, and coherent benches that test the bound on the summation's
+// work: many sample points in one set, and many sets.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -92,16 +93,56 @@ Bench coherentWorst() {
 
 void readoutCoherentWorst(benchmark::State& state) {
     const TracedBench t = traced(coherentWorst());
-    // Report the sample points per set so the bench shows that it sits at the cap.
+    // Report the planned field evaluations, so the bench shows what it costs.
     const Element& det = t.bench.elements[2];
     const int32_t N = detectorPixelCount(det);
     int32_t beams = 0;
     const auto sets = buildBeamSets(t.result.detectorHits.at(det.id), t.bench, det.size / N, beams);
-    double points = 0;
-    for (const auto& [key, set] : sets)
-        points += double{1} * samplesPerPixel(set, N, det.size / N) * N;
+    const CoherentWork work = planCoherentWork(sets, N, det.size / N, det.size);
     state.counters["beams"] = beams;
-    state.counters["points"] = points;
+    state.counters["planned"] = work.planned;
+    state.counters["spent"] = work.spent;
+    readAll(state, t);
+}
+
+// A hundred coherent point sources of 40 spectral lines each in front of a
+// wide 8-pixel sensor: 4000 beam sets, each pixel met by hundreds of spans.
+Bench coherentManySources() {
+    Bench b;
+    b.boardWidth = 16;
+    b.boardDepth = 12;
+    for (int i = 0; i < 100; ++i) {
+        Element s;
+        s.id = i + 1;
+        s.type = Source;
+        s.name = "Point";
+        s.x = 50;
+        s.y = 50 + 2 * i;
+        s.srcKind = SourcePoint;
+        s.specKind = SpectrumLines;
+        s.spreadDeg = 20;
+        s.rays = 21;
+        s.coherent = true;
+        s.polKind = PolLinear;
+        for (int k = 0; k < 40; ++k) s.lines.push_back(450 + 5 * k);
+        b.elements.push_back(s);
+    }
+    Element det;
+    det.id = 101;
+    det.type = Detector;
+    det.name = "Wide sensor";
+    det.x = 250;
+    det.y = 150;
+    det.angle = 180;
+    det.size = 250;
+    det.pixels = 8;
+    b.elements.push_back(det);
+    b.nextId = 102;
+    return b;
+}
+
+void readoutCoherentManySources(benchmark::State& state) {
+    const TracedBench t = traced(coherentManySources());
     readAll(state, t);
 }
 
@@ -112,3 +153,6 @@ BENCHMARK(readoutExample)
     ->DenseRange(0, exampleCount() - 1)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(readoutCoherentWorst)->Name("readout/coherent-worst")->Unit(benchmark::kMillisecond);
+BENCHMARK(readoutCoherentManySources)
+    ->Name("readout/coherent-many-sources")
+    ->Unit(benchmark::kMillisecond);

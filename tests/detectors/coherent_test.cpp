@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "detectors/coherent.h"
+#include "detectors/coherent_fields.h"
 #include "detectors/readout.h"
 
 namespace {
@@ -50,9 +51,28 @@ std::vector<DetectorHit> planeWave(uint64_t pathHash, double slope, double base,
     return hits;
 }
 
+// Rays of one path meeting at pos, their path slopes `step` apart around 0,
+// all with optical path 100 there.
+std::vector<DetectorHit> crossingRays(int count, double pos, double step, double power) {
+    std::vector<DetectorHit> hits = planeWave(7, 0, 100, pos, 0, count, power);
+    for (int i = 0; i < count; ++i) hits[i].pathSlope = step * (i - (count - 1) / 2.0);
+    return hits;
+}
+
 std::vector<DetectorHit> join(std::vector<DetectorHit> a, const std::vector<DetectorHit>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
+}
+
+// A readout with its pixel lists and spectrum sized, for sumCoherent alone.
+DetectorReadout blankReadout(int32_t pixels) {
+    DetectorReadout r;
+    for (auto* list : {&r.profile, &r.profileRed, &r.profileGreen, &r.profileBlue})
+        list->assign(pixels, 0.0f);
+    r.spectrum.assign(kSpectrumBins, 0.0f);
+    r.spectrumMin = kLambda - 10;
+    r.spectrumMax = kLambda + 10;
+    return r;
 }
 
 double total(const std::vector<double>& v) { return std::accumulate(v.begin(), v.end(), 0.0); }
@@ -93,7 +113,7 @@ TEST(CoherentSpans, IrradianceIntegratesToPowerAndHermiteFollowsACubic) {
     EXPECT_DOUBLE_EQ(spanPath(s, 0.5), 2.5);
 }
 
-TEST(CoherentSpans, RunsBecomePairSpansOuterHalvesAndFocusSpans) {
+TEST(CoherentSpans, RunsBecomePairSpansOuterHalvesAndFocusBands) {
     const double w = 0.01;
     int32_t beams = 0;
     // Three rays 0.1 apart, then a lone ray (index gap), on one path.
@@ -125,13 +145,58 @@ TEST(CoherentSpans, RunsBecomePairSpansOuterHalvesAndFocusSpans) {
     EXPECT_NEAR(set.spans[4].to - set.spans[4].from, w, 1e-12);
     EXPECT_DOUBLE_EQ(set.spans[4].power, 1.0);
 
-    // Two rays crossing at a focus give one narrow span instead of a long one.
-    std::vector<DetectorHit> focus = planeWave(6, 0, 10, 0.3, 0.0001, 2, 1.0);
+    EXPECT_TRUE(set.bands.empty());
+
+    // Three rays crossing at one point of the face: two bands of path slope
+    // and the outer halves in slope, all through the crossing point.
+    std::vector<DetectorHit> focus = crossingRays(3, 0.3, 0.01, 1.0);
+    focus[2].power = 3;
     sets = buildBeamSets(focus, coherentBench(), w, beams);
     const BeamSet& f = sets.begin()->second;
-    ASSERT_FALSE(f.spans.empty());
-    EXPECT_NEAR(f.spans[0].to - f.spans[0].from, 0.02 * w, 1e-12);
-    EXPECT_NEAR((f.spans[0].to + f.spans[0].from) / 2, 0.30005, 1e-12);
+    EXPECT_TRUE(f.spans.empty());
+    ASSERT_EQ(f.bands.size(), 4u);
+    double power = 0;
+    for (const FocusBand& band : f.bands) {
+        power += band.power;
+        EXPECT_DOUBLE_EQ(band.centre, 0.3);
+        EXPECT_NEAR(band.path, 100, 1e-12);
+    }
+    EXPECT_DOUBLE_EQ(power, 5.0);
+    EXPECT_DOUBLE_EQ(f.bands[0].slopeLow, -0.01);
+    EXPECT_DOUBLE_EQ(f.bands[0].slopeHigh, 0.0);
+    EXPECT_DOUBLE_EQ(f.bands[1].power, 2.0);
+    EXPECT_DOUBLE_EQ(f.bands[1].weightHigh / f.bands[1].weightLow, 3.0);
+    EXPECT_NEAR(f.bands[3].slopeHigh - f.bands[3].slopeLow, 0.005, 1e-15);
+    EXPECT_DOUBLE_EQ(f.bands[3].power, 1.5);
+}
+
+TEST(CoherentSpans, FocusTestNeedsACrossingNearTheFaceWithinTheInterferencePeriod) {
+    // λ = 500 nm; the two rays have travelled 200 mm.
+    struct Case {
+        double dx, ds;
+        bool focus;
+        const char* what;
+    } cases[] = {
+        {0, 0.004, true, "crossing on the face"},
+        {0.5e-4, 0.004, true, "crossing 12.5 um away"},
+        {0.1249, 0.004, true, "just inside the interference period"},
+        {0.1251, 0.004, false, "just outside the interference period"},
+        {1e-4, 1.01e-6, true, "crossing just under 100 mm away"},
+        {1e-4, 0.99e-6, false, "crossing just over 100 mm away: half the way back"},
+        {1e-6, 0, false, "parallel rays"},
+        {0, 0, false, "coincident rays"},
+        {1.0, 6.5e-5, false, "a nearly collimated beam"},
+        {0.2, 1e-3, false, "diverging from the source 200 mm back"},
+    };
+    for (const Case& c : cases) {
+        DetectorHit a, b;
+        a.wavelength = b.wavelength = kLambda;
+        a.opticalPath = b.opticalPath = 200;
+        b.pos = c.dx;
+        b.pathSlope = c.ds;
+        EXPECT_EQ(raysCrossAtFocus(a, b), c.focus) << c.what;
+        EXPECT_EQ(raysCrossAtFocus(b, a), c.focus) << c.what;
+    }
 }
 
 TEST(CoherentSpans, BeamCountIsTheMostPathsOfOneSourceAndWavelength) {
@@ -147,27 +212,39 @@ TEST(CoherentSpans, BeamCountIsTheMostPathsOfOneSourceAndWavelength) {
 }
 
 TEST(CoherentSpans, SamplingDensityRule) {
+    // 8 points per fringe period at the widest angle between the set's
+    // waves, spans and focus bands alike, and never fewer than 8.
     struct Case {
         double slopeLow, slopeHigh, w;
-        int32_t N, samples;
+        bool band;
+        int32_t samples;
     } cases[] = {
-        {0, 0, 0.01, 400, 8},          // parallel wavefronts: the floor
-        {0, 0.01, 0.01, 400, 8},       // 1.6 needed
-        {0, 0.5, 0.01, 400, 80},       // 8 per fringe period
-        {-1, 1, 0.01, 4096, 320},
-        {-1, 1, 1.0, 4096, 488},       // capped at 2000000 div N
-        {-1, 1, 1.0, 8, 32000},
+        {0, 0, 0.01, false, 8},     // parallel wavefronts: the floor
+        {0, 0.01, 0.01, false, 8},  // 1.6 needed
+        {0, 0.5, 0.01, false, 80},
+        {-1, 1, 0.01, false, 320},
+        {-1, 1, 1.0, false, 32000},  // the work budget shares out the rest
+        {-0.02, 0.02, 0.05, true, 32},
     };
     for (const Case& c : cases) {
         BeamSet set;
         set.wavelength = kLambda;
         CoherentSpan s;
-        s.slopeFrom = c.slopeLow;
-        s.slopeTo = 0.5 * (c.slopeLow + c.slopeHigh);
+        s.slopeFrom = s.slopeTo = 0;
         set.spans.push_back(s);
-        s.slopeFrom = s.slopeTo = c.slopeHigh;
-        set.spans.push_back(s);
-        EXPECT_EQ(samplesPerPixel(set, c.N, c.w), c.samples) << c.slopeHigh << " " << c.N;
+        if (c.band) {
+            FocusBand b;
+            b.slopeLow = c.slopeLow;
+            b.slopeHigh = c.slopeHigh;
+            set.bands.push_back(b);
+        } else {
+            s.slopeFrom = c.slopeLow;
+            s.slopeTo = 0.5 * (c.slopeLow + c.slopeHigh);
+            set.spans.push_back(s);
+            s.slopeFrom = s.slopeTo = c.slopeHigh;
+            set.spans.push_back(s);
+        }
+        EXPECT_EQ(samplesPerPixel(set, c.w), c.samples) << c.slopeHigh << " " << c.w;
     }
 }
 
@@ -239,10 +316,7 @@ TEST(CoherentSum, WithoutInterferenceThePixelsHoldThePowerOnTheSensor) {
     for (size_t i = 0; i < hits.size(); ++i) hits[i].power *= 1 + 0.5 * std::sin(0.3 * i);
     double sent = 0;
     for (const DetectorHit& h : hits) sent += h.power;
-    DetectorReadout r = computeDetectorReadout(det, {}, coherentBench(), true);
-    r.spectrum.assign(600, 0);
-    r.spectrumMin = 490;
-    r.spectrumMax = 510;
+    DetectorReadout r = blankReadout(400);
     const CoherentSum sum = sumCoherent(r, hits, coherentBench(), 400, 0.01, 4);
     EXPECT_NEAR(total(sum.without), sent, 1e-9 * sent);
     // One wavefront without folds has no cross terms.
@@ -278,4 +352,143 @@ TEST(CoherentSum, FoldedWavefrontInterferesWithItself) {
     const DetectorReadout r = computeDetectorReadout(testDetector(2, 200), hits, coherentBench(), true);
     EXPECT_EQ(r.beamCount, 1);
     EXPECT_GT(r.visibility, 0.5);
+}
+
+TEST(CoherentSum, SpanPowerLandsExactlyInThePixelsItCovers) {
+    // Two rays of one fan, 1 and 3 mW, on 8 pixels of 10 um: the irradiance
+    // runs linearly from 1/d to 3/d between them and stays flat over each
+    // outer half. However narrow the fan and wherever it falls, each pixel
+    // receives exactly the power over its width.
+    struct Case {
+        double a, b;
+        double pixels[8];
+    } cases[] = {
+        {-0.0125, 0.0125, {0, 0.2, 0.41, 0.64, 0.96, 1.19, 0.6, 0}},
+        {0.0049999, 0.0050001, {0, 0, 0, 0, 4, 0, 0, 0}},
+        {0.01 - 5e-8, 0.01 + 5e-8, {0, 0, 0, 0, 1.25, 2.75, 0, 0}},
+        {0.035, 0.045, {0, 0, 0, 0, 0, 0, 0, 0.5 + 0.75}},  // partly off the sensor
+    };
+    for (const Case& c : cases) {
+        std::vector<DetectorHit> hits = planeWave(1, 0, 100, c.a, c.b - c.a, 2, 1);
+        hits[1].power = 3;
+        DetectorReadout r = blankReadout(8);
+        const CoherentSum sum = sumCoherent(r, hits, coherentBench(), 8, 0.01, 0.08);
+        for (int i = 0; i < 8; ++i) {
+            EXPECT_NEAR(sum.without[i], c.pixels[i], 1e-9) << c.a << " pixel " << i;
+            EXPECT_NEAR(sum.with[i], c.pixels[i], 1e-9) << c.a << " pixel " << i;
+            EXPECT_NEAR(r.profile[i], c.pixels[i], 1e-6) << c.a << " pixel " << i;
+        }
+    }
+}
+
+TEST(FocusBands, BeamletCarriesItsPowerAndBandsOfOtherSlopesAreOrthogonal) {
+    // A band of path slopes 0 .. 0.004 at 500 nm: a beamlet lambda / 0.004 =
+    // 0.125 mm wide whose power over the face is the band's (Parseval), also
+    // when its amplitude tilts across the band; the next band of slopes adds
+    // to it without any cross power.
+    const double width = kLambda * 1e-6 / 0.004;
+    FocusBand band;
+    band.slopeHigh = 0.004;
+    band.power = 1;
+    band.centre = 0.1;
+    band.path = 50;
+    FocusBand next = band;
+    next.slopeLow = 0.004;
+    next.slopeHigh = 0.008;
+    const double dx = width / 200;
+    for (double weightHigh : {1.0, 9.0}) {
+        band.weightHigh = weightHigh;
+        double power = 0;
+        Complex cross{0, 0};
+        for (double x = band.centre - 200 * width; x < band.centre + 200 * width; x += dx) {
+            const Complex a = bandAmplitude(band, kLambda, x, 50);
+            power += std::norm(a) * dx;
+            cross += cmulConj(a, bandAmplitude(next, kLambda, x, 50)) * dx;
+        }
+        EXPECT_NEAR(power, 1, 2e-3) << weightHigh;
+        EXPECT_LT(std::abs(cross), 2e-3) << weightHigh;
+    }
+    // Uniform: peak power x slope range / lambda, first zeros lambda / range away.
+    band.weightHigh = 1;
+    EXPECT_NEAR(std::norm(bandAmplitude(band, kLambda, band.centre, 50)), 8.0, 1e-9);
+    EXPECT_LT(std::norm(bandAmplitude(band, kLambda, band.centre + width, 50)), 1e-20);
+    EXPECT_LT(std::norm(bandAmplitude(band, kLambda, band.centre - width, 50)), 1e-20);
+}
+
+TEST(CoherentFields, LinearPhaseIntegralMatchesQuadrature) {
+    // Both sides of the switch from the series to the closed form.
+    for (double beta : {0.0, 1e-4, 0.2, 0.2499, 0.2501, 1.0, 7.0, 60.0}) {
+        for (const auto& [f0, f1] : {std::pair{1.0, 3.0}, std::pair{2.0, -1.0}}) {
+            const int n = 20000;
+            Complex simpson{0, 0};
+            for (int j = 0; j <= n; ++j) {
+                const double t = static_cast<double>(j) / n;
+                const double weight = j == 0 || j == n ? 1 : (j % 2 ? 4 : 2);
+                simpson += weight * (f0 + (f1 - f0) * t) * Complex{std::cos(beta * t), std::sin(beta * t)};
+            }
+            simpson /= 3.0 * n;
+            const Complex exact = linearPhaseIntegral(f0, f1, beta);
+            EXPECT_NEAR(exact.real(), simpson.real(), 1e-9) << beta;
+            EXPECT_NEAR(exact.imag(), simpson.imag(), 1e-9) << beta;
+        }
+    }
+}
+
+TEST_F(TwoBeams, PartialCoherenceScalesTheVisibility) {
+    // Equal beams: the visibility is the coherence factor exp(-(path
+    // difference / coherence length)^2), 1 mm of coherence here.
+    for (double offset : {0.0, 0.5, 1.0, 2.0}) {
+        const DetectorReadout r =
+            computeDetectorReadout(det, hits(0.001, offset), coherentBench(1, 0, 1.0), true);
+        EXPECT_NEAR(r.visibility, std::exp(-offset * offset), 0.01) << offset;
+    }
+}
+
+TEST_F(TwoBeams, ManyWavesAtOnePointAddLikeTheFewThatInterfere) {
+    // Twelve weak beams far beyond the coherence length of the two (and of
+    // each other) make every pixel hold 91 overlapping pairs, so it is
+    // sampled instead of integrated pair by pair: the fringes of the two
+    // must come out the same, the weak beams adding only their power.
+    const Bench bench = coherentBench(1, 0, 1.0);
+    const std::vector<DetectorHit> two = hits(0.001, 0.5);
+    std::vector<DetectorHit> many = two;
+    for (int j = 0; j < 12; ++j)
+        many = join(many, planeWave(100 + j, 0, 110 + 10 * j, -2.2, 0.1, 45, 1e-5));
+    const auto readout = [&](const std::vector<DetectorHit>& list) {
+        DetectorReadout r = blankReadout(400);
+        return sumCoherent(r, list, bench, 400, 0.01, 4);
+    };
+    const CoherentSum a = readout(two), b = readout(many);
+    double top = 0;
+    for (int i = 0; i < 400; ++i) top = std::max(top, a.with[i]);
+    for (int i = 0; i < 400; ++i) {
+        const double weak = b.without[i] - a.without[i];
+        EXPECT_NEAR(b.with[i] - weak, a.with[i], 2e-3 * top) << i;
+    }
+}
+
+TEST(CoherentSum, BudgetSharesOutTheSamplesAndKeepsThePower) {
+    // Forty wavelengths, each focused to a point of a 4096-pixel sensor 2 mm
+    // wide: together they ask for far more than the budget. The samples are
+    // shared out, the sets beyond it are summed without interference, and
+    // every set still delivers its power.
+    std::vector<DetectorHit> hits;
+    for (int line = 0; line < 40; ++line) {
+        std::vector<DetectorHit> focus = crossingRays(11, 0.01 * line - 0.2, 0.004, 0.1);
+        for (size_t i = 0; i < focus.size(); ++i) {
+            focus[i].wavelength = kLambda + line;
+            focus[i].power *= 1 + i % 2;  // uneven, so that every pair keeps its own band
+        }
+        hits = join(hits, focus);
+    }
+    int32_t beams = 0;
+    const auto sets = buildBeamSets(hits, coherentBench(), 2.0 / 4096, beams);
+    const CoherentWork work = planCoherentWork(sets, 4096, 2.0 / 4096, 2.0);
+    EXPECT_GT(work.planned, 4 * kCoherentWorkBudget);
+    EXPECT_LE(work.spent, kCoherentWorkBudget);
+    EXPECT_GT(work.spent, 0.9 * kCoherentWorkBudget);
+    EXPECT_GE(work.unsampledSets, 1);
+    EXPECT_LT(work.unsampledSets, 20);
+    const DetectorReadout r = computeDetectorReadout(testDetector(2, 4096), hits, coherentBench(), true);
+    EXPECT_NEAR(r.power, r.rawPower, 0.02 * r.rawPower);
 }

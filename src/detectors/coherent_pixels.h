@@ -1,0 +1,108 @@
+// Summing one beam set over the pixels: the set made ready (its waves and
+// per-pixel lists), how each pixel is summed (exact span powers only, span
+// pairs integrated piece by piece, or sampled fields), and those sums.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "detectors/coherent.h"
+#include "detectors/coherent_fields.h"
+
+// Up to this many overlapping span pairs in a pixel are integrated pair by
+// pair; more are sampled.
+constexpr int32_t kPairPixelLimit = 32;
+// At most this many groups of waves of nearly equal path per sampled pixel.
+constexpr int32_t kClusterLimit = 16;
+// Pieces of a pairwise integral are short enough that the phase bends from
+// a straight line by at most this (radians), and at most this many.
+constexpr double kPhaseBend = 0.05;
+constexpr int32_t kMaxPieces = 16;
+// Coherence factors below this add nothing.
+constexpr double kGammaFloor = 1e-6;
+// sqrt(-ln kGammaFloor): beyond this many coherence lengths nothing adds.
+constexpr double kGammaReach = 3.7169221888498383;
+
+// A span or a band as the pixel sums see it.
+struct Wave {
+    double lo = 0, hi = 0;  // reach on the face: from <= x < to
+    bool band = false;
+    int32_t index = 0;  // in the set's spans or bands
+    SpanSampler span;
+    BandSampler beam;
+    PolarizationFactors pol;
+};
+
+// The samples of a set lie evenly across the whole sensor, so a band's
+// phases turn by fixed steps from one sample to the next, also across pixel
+// borders; they are worked out afresh only where a band starts.
+struct BandPhase {
+    int64_t next = -1;             // the sample the phases below belong to
+    Complex carrier, carrierStep;  // e^{i k path}
+    Complex turn, turnStep;        // e^{i u}, u = k (x - centre) h
+    double u = 0, du = 0;
+};
+
+// A wave listed for the pixel being sampled.
+struct WaveTrack {
+    int32_t wave = 0;
+    int32_t cluster = 0;
+    int32_t begin = 0, end = 0;  // the samples of the pixel it reaches
+};
+
+// Waves of practically equal path add as one field.
+struct Cluster {
+    Complex f[4];
+    double pathSum = 0;
+    int32_t count = 0;
+};
+
+enum class PixelMode { Exact, Pairs, Sampled };
+
+// One beam set made ready for the pixels.
+struct SetWork {
+    const BeamSet* set = nullptr;
+    double lambdaMm = 0, inverseLambda = 0, k = 0;
+    bool polarized = false;  // the source coherency has rank 1: half the factors are 0
+    std::vector<Wave> waves;
+    std::vector<int32_t> pointSpans;  // spans of no width: power at one point
+    std::vector<int32_t> plainBands;  // bands without a beamlet: power where their rays land
+    std::vector<int32_t> first, items;  // per-pixel wave lists
+    int32_t samplesAsked = 8, samples = 8;
+    std::vector<PixelMode> modes;  // per pixel, as planned
+    // Planned work: pieces of the pairwise integrals, setting up the sampled
+    // pixels, and evaluations per sample.
+    double pairCost = 0, setupCost = 0, sampleCost = 0;
+    bool interfere = true;
+};
+
+// Working lists of the pixel sums, reused from pixel to pixel.
+struct Scratch {
+    std::vector<int32_t> order;
+    std::vector<std::pair<int32_t, int32_t>> pairs;
+    std::vector<double> paths;
+    std::vector<int32_t> clusterOf;  // per listed wave
+    std::vector<WaveTrack> tracks;
+    std::vector<BandPhase> phases;  // per wave of the set being summed
+    std::vector<int32_t> active;
+    std::vector<Cluster> clusters;
+    std::vector<double> gamma;  // coherence factor of each cluster pair
+};
+
+SetWork prepareSet(const BeamSet& set, int32_t N, double w, double size);
+
+// Which way pixel i is summed; fills scratch.pairs with the overlapping span
+// pairs for the pairwise way, and cost with the planned work (pieces, or
+// setup and evaluations per sample).
+PixelMode planPixel(const SetWork& s, int32_t i, double w, double size, Scratch& scratch,
+                    double& setup, double& cost);
+
+// Cross term of spans p and q over [lo, hi].
+double pairCross(const SetWork& s, const Wave& p, const Wave& q, double lo, double hi);
+
+// Samples pixel i: adds to with the interference and the band powers (the
+// span powers are already in), to without the band powers. The pixels of a
+// set are sampled in order after clearing scratch.phases.
+void samplePixel(const SetWork& s, int32_t i, double w, double size, Scratch& scratch,
+                 double& with, double& without);
