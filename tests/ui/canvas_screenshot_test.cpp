@@ -26,6 +26,7 @@
 #include "optics/trace.h"
 #include "support/run_process.h"
 #include "ui/bench_view.h"
+#include "ui/detector_plots.h"
 
 namespace fs = std::filesystem;
 
@@ -144,7 +145,22 @@ struct Surroundings {
     double additive[3] = {};    // summed alpha x colour of the rays through the point (0..1)
     double brightest[3] = {};   // largest colour channel among those rays (0..1)
     double nearestElementPx = 1e9;  // distance beyond the element's body and label
+    bool covered = false;           // under a detector window
 };
+
+// The detector windows open over the canvas at their first-use places.
+bool underDetectorWindow(const Shot& shot, const Bench& bench, ScreenPoint p) {
+    int32_t ordinal = 0;
+    for (const Element& e : bench.elements) {
+        if (e.type != Detector) continue;
+        const WindowPlacement w =
+            firstUsePlacement(ordinal++, shot.view.canvasX, shot.view.canvasY, shot.view.canvasWidth, 1);
+        if (e.showWindow && p.x >= w.x - 2 && p.x <= w.x + w.width + 2 && p.y >= w.y - 2 &&
+            p.y <= w.y + w.height + 2)
+            return true;
+    }
+    return false;
+}
 
 Surroundings surroundings(const Shot& shot, const Bench& bench, const TraceResult& tr, ScreenPoint p,
                           double rayRadius) {
@@ -181,6 +197,7 @@ Surroundings surroundings(const Shot& shot, const Bench& bench, const TraceResul
         const double toLabel = std::max(dx, dy);
         s.nearestElementPx = std::min({s.nearestElementPx, toBody, toLabel});
     }
+    s.covered = underDetectorWindow(shot, bench, p);
     return s;
 }
 
@@ -219,7 +236,7 @@ TEST(CanvasScreenshot, ExampleZeroShowsBoardHolesAndAdditiveRays) {
             for (const auto& [p, colour, count] :
                  {std::tuple{corner, kBoardFill, &boardChecked}, std::tuple{hole, kHoleFill, &holesChecked}}) {
                 const Surroundings s = surroundings(shot, bench, tr, p, 12);
-                if (s.raysNear > 0 || s.nearestElementPx < 0) continue;
+                if (s.raysNear > 0 || s.nearestElementPx < 0 || s.covered) continue;
                 ++*count;
                 EXPECT_TRUE(near(shot.at(p), colour, 6))
                     << "at bench (" << i << ", " << j << ") in: " << describe(shot.at(p)) << " want "
@@ -231,7 +248,8 @@ TEST(CanvasScreenshot, ExampleZeroShowsBoardHolesAndAdditiveRays) {
     EXPECT_GE(holesChecked, 10);
     {
         const ScreenPoint beside{v.canvasX + 4, (tl.y + br.y) / 2};
-        if (surroundings(shot, bench, tr, beside, 12).raysNear == 0) {
+        const Surroundings s = surroundings(shot, bench, tr, beside, 12);
+        if (s.raysNear == 0 && !s.covered) {
             EXPECT_TRUE(near(shot.at(beside), kCanvasBackground, 6)) << describe(shot.at(beside));
         }
     }
@@ -251,7 +269,7 @@ TEST(CanvasScreenshot, ExampleZeroShowsBoardHolesAndAdditiveRays) {
                 p.y > v.canvasY + v.canvasHeight - 5)
                 continue;
             const Surroundings s = surroundings(shot, bench, tr, p, 3);
-            if (s.nearestElementPx < 0) continue;
+            if (s.nearestElementPx < 0 || s.covered) continue;
             const Rgb8 got = shot.at(p);
             const int ch[3] = {got.r, got.g, got.b};
             const Rgb c = wavelengthColor(seg.wavelength);
@@ -315,7 +333,8 @@ TEST(CanvasScreenshot, EveryExampleDrawsItsBoardAndRays) {
             if (rayAlpha(s) < 0.2) continue;
             const ScreenPoint p = worldToScreen(shot.view, (s.x1 + s.x2) / 2, (s.y1 + s.y2) / 2);
             if (p.x < shot.view.canvasX || p.y < shot.view.canvasY ||
-                p.x >= shot.view.canvasX + shot.view.canvasWidth || p.y >= shot.view.canvasY + shot.view.canvasHeight)
+                p.x >= shot.view.canvasX + shot.view.canvasWidth || p.y >= shot.view.canvasY + shot.view.canvasHeight ||
+                underDetectorWindow(shot, bench, p))
                 continue;
             ++probed;
             if (shot.at(p).sum() > kBoardFill.sum() + 60) ++bright;
