@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -170,6 +171,10 @@ TEST(DetectorScreenshot, SpectrometerStripRunsFromBlueToRed) {
     TAKE_SHOT(dir, "", "", {}, shot);
     const Rect w = firstWindow(shot);
     saveCrop(shot, grown(w), dir.parent_path() / "example-0.png");
+    // The window's place is kept with the GUI settings, under its fixed id.
+    std::ifstream ini(dir / "settings" / "Lumestack" / "lumestack_layout.ini");
+    const std::string settings((std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());
+    EXPECT_NE(settings.find("[Window][###det"), std::string::npos) << settings;
     const int y = stripMiddle(shot, w);
     ASSERT_GT(y, 0) << "no strip in the window at " << w.x << ", " << w.y;
 

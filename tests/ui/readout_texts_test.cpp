@@ -21,6 +21,9 @@ TEST(ReadoutTexts, FiguresWithTheirUnits) {
     stokes.s1 = 1;
     stokes.s2 = -0.004;
     stokes.s3 = 0.126;
+    DetectorReadout left = stokes;
+    left.s1 = -0.5;
+    left.s3 = -0.999;
     DetectorReadout laser;
     laser.minWavelength = 632.8;
     laser.maxWavelength = 632.84;
@@ -55,6 +58,7 @@ TEST(ReadoutTexts, FiguresWithTheirUnits) {
         {dispersionText(reversed, false), "0.0500 mm/nm  (20.0 nm/mm)"},
         {dispersionText(oneLine, false), ""},
         {stokesText(stokes), "+1.00  +0.00  +0.13"},
+        {stokesText(left), "-0.50  +0.00  -1.00"},
         {wavelengthFigure(laser).text, "632.8 nm"},
         {wavelengthFigure(laser).label, "Wavelength"},
         {wavelengthFigure(lamp).text, "420 - 680 nm"},
