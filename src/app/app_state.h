@@ -13,6 +13,7 @@
 #include "model/element.h"
 #include "optics/trace.h"
 #include "ui/bench_view.h"
+#include "ui/snap_points.h"
 #include "ui/style_values.h"
 
 // Canvas gesture in progress.
@@ -21,14 +22,6 @@ enum class DragMode : int32_t { None = 0, Move = 1, Rotate = 2, Pan = 3 };
 enum class AxisLock : int32_t { None = 0, XOnly = 1, YOnly = 2 };
 // Measuring tool clicks.
 enum class MeasureState : int32_t { Idle = 0, Stretching = 1, Done = 2 };
-
-// A measuring point, possibly snapped to a named feature of an element.
-struct SnapPoint {
-    double x = 0;
-    double y = 0;
-    std::string label;
-    bool snapped = false;
-};
 
 // The canvas gesture: what is dragged and where it started. Reset by
 // assigning DragState{}.

@@ -16,6 +16,23 @@ namespace {
 
 bool pressed(int key, bool repeat = false) { return ImGui::IsKeyPressed(key, repeat); }
 
+// Esc during a move or a rotation puts the element back where the gesture
+// found it and ends the gesture; the button may still be held.
+bool cancelGesture(AppState& app) {
+    DragState& d = app.drag;
+    if (d.mode != DragMode::Move && d.mode != DragMode::Rotate) return false;
+    if (Element* e = findElement(app.bench, app.selectedId)) {
+        if (d.mode == DragMode::Move && d.started) {
+            e->x = d.startX;
+            e->y = d.startY;
+        } else if (d.mode == DragMode::Rotate) {
+            e->angle = d.rotateStartAngle;
+        }
+    }
+    d = DragState{};
+    return true;
+}
+
 void canvasKeys(AppState& app, bool shift) {
     if (pressed(GLFW_KEY_DELETE) || pressed(GLFW_KEY_BACKSPACE)) deleteSelected(app);
     if (pressed(GLFW_KEY_F)) app.fitRequested = true;
@@ -27,7 +44,7 @@ void canvasKeys(AppState& app, bool shift) {
         app.activeTool = CanvasTool::Measure;
         app.placingType = -1;
     }
-    if (pressed(GLFW_KEY_ESCAPE)) {
+    if (pressed(GLFW_KEY_ESCAPE) && !cancelGesture(app)) {
         if (app.placingType >= 0) app.placingType = -1;
         else if (app.measure.state != MeasureState::Idle)
             app.measure.state = MeasureState::Idle;

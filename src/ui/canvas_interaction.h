@@ -3,14 +3,20 @@
 // position text, and the overlays that belong to a gesture.
 #pragma once
 
+#include <string>
+
 #include "app/app_state.h"
+#include "ui/gesture_overlays.h"
 
-struct ImDrawList;
-
-// The pointer step, once per frame after the canvas is drawn. canvasHovered:
-// the pointer is over the canvas (its invisible button) this frame.
+// The pointer step, once per frame after the canvas is drawn, inside the
+// canvas's window. canvasHovered: the pointer is over the canvas (its
+// invisible button) this frame.
 void canvasPointerStep(AppState& app, bool canvasHovered);
 
-// The gesture overlays (placement preview, axis-lock guide, rotation
-// readout), then the measuring overlays; drawn inside the canvas clip.
-void drawGestureOverlays(ImDrawList* drawList, AppState& app, bool canvasHovered);
+// The status bar's pointer position for a bench point, in the display unit
+// first and the other unit in brackets.
+std::string pointerPositionText(double x, double y, bool inchUnits);
+
+// A rotation by a handle: the absolute angle stepped to whole multiples of
+// 15 degrees (Shift) or 1 degree, halves away from zero; free with Alt.
+double steppedAngle(double angle, bool shift, bool alt);

@@ -71,4 +71,40 @@ struct HeadlessGui {
     void pressKey(int key, Modifiers mods = {}) {
         pressKey(key, mods, [] {});
     }
+
+    // Pointer input, read by the next frame; it stays until changed.
+    void holdModifiers(Modifiers mods) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.KeyCtrl = mods.ctrl;
+        io.KeyShift = mods.shift;
+        io.KeyAlt = mods.alt;
+        io.KeySuper = mods.super;
+    }
+    void mouseAt(ImVec2 p) { ImGui::GetIO().MousePos = p; }
+    void mouseButton(int button, bool down) { ImGui::GetIO().MouseDown[button] = down; }
+    // One wheel step (positive: away from the user) for the next frame only.
+    void wheel(float steps) { ImGui::GetIO().MouseWheel = steps; }
+
+    // Frames of a whole gesture: the pointer arrives at `from`, the button
+    // goes down, the pointer moves to `to` in `steps` frames, the button
+    // comes up (unless `release` is false). Modifiers are held throughout
+    // and let go after the release.
+    void drag(ImVec2 from, ImVec2 to, int button = 0, Modifiers mods = {}, int steps = 4, bool release = true) {
+        holdModifiers(mods);
+        mouseAt(from);
+        frame();
+        mouseButton(button, true);
+        frame();
+        for (int i = 1; i <= steps; ++i) {
+            const float t = float(i) / float(steps);
+            mouseAt(ImVec2(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t));
+            frame();
+        }
+        if (!release) return;
+        mouseButton(button, false);
+        frame();
+        holdModifiers({});
+    }
+    // A press and release without moving.
+    void click(ImVec2 at, int button = 0, Modifiers mods = {}) { drag(at, at, button, mods, 0); }
 };
