@@ -256,15 +256,15 @@ TEST(CanvasHover, SelectedElementWinsOverTheOneDrawnAbove) {
 TEST(CanvasPlace, ShiftClickPlacesSeveralAPlainClickOne) {
     CanvasGui gui = twoElements();
     gui.app.snapMode = SnapMode::Holes;
-    gui.app.placingType = kDetector;
+    gui.app.placingType = kBiconvexLens;
     gui.click(gui.at(101, 202), 0, {.shift = true});
     gui.click(gui.at(151, 252), 0, {.shift = true});
-    EXPECT_EQ(gui.app.placingType, kDetector);
+    EXPECT_EQ(gui.app.placingType, kBiconvexLens);
     gui.click(gui.at(201, 302));
     EXPECT_EQ(gui.app.placingType, -1);
     ASSERT_EQ(gui.app.bench.elements.size(), 5u);
     const Element& last = gui.element(4);
-    EXPECT_EQ(last.type, Detector);
+    EXPECT_EQ(last.type, Lens);
     EXPECT_EQ(gui.app.selectedId, last.id);
     EXPECT_NEAR(last.x, 190.5, 1e-9);
     EXPECT_NEAR(last.y, 292.1, 1e-9);
