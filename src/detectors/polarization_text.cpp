@@ -2,6 +2,19 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Whole degrees as printed; an angle that rounds to zero shows no minus
+// sign, so a nearly horizontal axis does not flip between "-0°" and "0°".
+std::string wholeDegrees(double degrees) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f", degrees);
+    return std::strcmp(text, "-0") == 0 ? "0" : text;
+}
+
+}  // namespace
 
 std::string describePolarization(const DetectorReadout& r) {
     if (!r.hasPolarization) return "-";
@@ -13,11 +26,11 @@ std::string describePolarization(const DetectorReadout& r) {
         std::snprintf(text, sizeof text, "%s circular  (%d%% polarized)",
                       r.s3 > 0 ? "Right" : "Left", percent);
     } else if (std::fabs(r.ellipticityAngle) < 3.0) {
-        std::snprintf(text, sizeof text, "Linear %.0f\u00b0  (%d%% polarized)", r.ellipseAngle,
+        std::snprintf(text, sizeof text, "Linear %s\u00b0  (%d%% polarized)", wholeDegrees(r.ellipseAngle).c_str(),
                       percent);
     } else {
-        std::snprintf(text, sizeof text, "Elliptical, axis %.0f\u00b0  (%d%% polarized)",
-                      r.ellipseAngle, percent);
+        std::snprintf(text, sizeof text, "Elliptical, axis %s\u00b0  (%d%% polarized)",
+                      wholeDegrees(r.ellipseAngle).c_str(), percent);
     }
     return text;
 }

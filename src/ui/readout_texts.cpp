@@ -35,7 +35,7 @@ std::string readoutLength(double mm, bool inches, int decimalsIn, int decimalsMm
 
 std::string sensorEndText(double mm, bool inches) {
     const std::string value = formatLengthDigits(mm, inches, 3, 1);
-    return mm >= 0 ? "+" + value : value;
+    return value[0] == '-' ? value : "+" + value;
 }
 
 const char* positionCaption(bool mirrored, bool shared) {

@@ -240,6 +240,11 @@ std::string formatLengthDigits(double mm, bool inches, int decimalsIn, int decim
     char buf[64];
     if (inches) std::snprintf(buf, sizeof buf, "%.*f in", decimalsIn, mm / kMmPerInch);
     else std::snprintf(buf, sizeof buf, "%.*f mm", decimalsMm, mm);
+    // A value that rounds to zero shows no minus sign ("-0.000 in" reads as
+    // a real offset).
+    const char* digits = buf + 1;
+    while (*digits == '0' || *digits == '.') digits++;
+    if (buf[0] == '-' && *digits == ' ') return buf + 1;
     return buf;
 }
 

@@ -310,3 +310,27 @@ TEST(PolarizationText, EllipticalAndWeakStates) {
     r.degreeOfPolarization = 0.049;
     EXPECT_EQ(describePolarization(r), "Unpolarized");
 }
+
+// An axis that rounds to 0° shows no sign; one that rounds to -1° keeps it.
+TEST(PolarizationText, AxisNearZeroHasNoMinusSign) {
+    struct Case {
+        double axis;
+        double ellipticity;
+        const char* text;
+    } cases[] = {
+        {-0.4, 0, "Linear 0\u00b0  (100% polarized)"},
+        {-0.5, 0, "Linear 0\u00b0  (100% polarized)"},
+        {-0.0, 0, "Linear 0\u00b0  (100% polarized)"},
+        {-0.6, 0, "Linear -1\u00b0  (100% polarized)"},
+        {-0.2, 10, "Elliptical, axis 0\u00b0  (100% polarized)"},
+        {-89.7, 10, "Elliptical, axis -90\u00b0  (100% polarized)"},
+    };
+    for (const Case& c : cases) {
+        DetectorReadout r;
+        r.hasPolarization = true;
+        r.degreeOfPolarization = 1;
+        r.ellipseAngle = c.axis;
+        r.ellipticityAngle = c.ellipticity;
+        EXPECT_EQ(describePolarization(r), c.text) << c.axis;
+    }
+}

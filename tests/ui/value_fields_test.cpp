@@ -143,6 +143,20 @@ TEST(Formatting, LengthsInEitherUnit) {
     EXPECT_EQ(formatLengthDigits(25.4, false, 1, 0), "25 mm");
     EXPECT_EQ(formatLengthDigits(-6.35, true, 4, 1), "-0.2500 in");
 
+    // What rounds to zero at the shown digits has no sign; what does not keeps it.
+    struct Case {
+        double mm;
+        bool inches;
+        int decimals;
+        const char* text;
+    } signs[] = {
+        {-0.0001, true, 3, "0.000 in"}, {-0.0126, true, 3, "0.000 in"}, {-0.0128, true, 3, "-0.001 in"},
+        {-0.004, false, 2, "0.00 mm"},  {-0.006, false, 2, "-0.01 mm"},   {-0.4, false, 0, "0 mm"},
+        {-0.0, true, 3, "0.000 in"},    {-12.7, true, 1, "-0.5 in"},      {-1e-300, false, 1, "0.0 mm"},
+    };
+    for (const Case& c : signs)
+        EXPECT_EQ(formatLengthDigits(c.mm, c.inches, c.decimals, c.decimals), c.text) << c.mm;
+
     // The one-argument forms follow the process-wide unit.
     const bool was = lengthUnitsInches();
     setLengthUnits(false);
