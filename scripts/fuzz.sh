@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
-# Runs every fuzz target in the given build folder for a bounded time,
-# starting from its seed corpus; findings are written into the build folder.
+# Runs every fuzz target in the given build folder, starting from its seed
+# corpus; findings are written into the build folder. The time given (60 s
+# unless said) is shared out evenly, so adding a target does not make the
+# whole run longer.
 set -euo pipefail
-build=$(cd "$1" && pwd); seconds=${2:-60}
+build=$(cd "$1" && pwd); total=${2:-60}
 root=$(cd "$(dirname "$0")/.." && pwd)
 shopt -s nullglob
-for bin in "$build"/fuzz_*; do
-  [ -x "$bin" ] || continue
+targets=()
+for bin in "$build"/fuzz_*; do [ -x "$bin" ] && targets+=("$bin"); done
+[ ${#targets[@]} -gt 0 ] || { echo "no fuzz targets in $build" >&2; exit 1; }
+seconds=$(( total / ${#targets[@]} ))
+[ "$seconds" -ge 1 ] || seconds=1
+for bin in "${targets[@]}"; do
   name=$(basename "$bin")
   corpus="$root/tests/fuzz/corpus/${name#fuzz_}"
   work=$(mktemp -d)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the Release build's tests (window tests under a
 # virtual display), the same tests built with address and undefined-behaviour
-# sanitizers, and a bounded run of the layout-file fuzzer.
+# sanitizers, and a bounded run of the fuzz targets (layout reader, font
+# check), 60 s in all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -29,9 +30,17 @@ run_ctest build/release
 echo "== Sanitizer build (address, undefined behaviour)"
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DLUMESTACK_SANITIZE=ON -DLUMESTACK_BENCH=OFF >/dev/null
 cmake --build build/sanitize -j"$jobs"
-ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build/sanitize
+# Leaks are checked. The GL driver is kept loaded to the end so that the
+# check can tell its blocks apart (see tests/support/keep_gl_driver_loaded.c);
+# preloading it ahead of the sanitizer runtime is what the link-order
+# setting allows.
+cc -shared -fPIC -O2 -o build/sanitize/keep_gl_driver_loaded.so tests/support/keep_gl_driver_loaded.c -ldl
+LD_PRELOAD="$PWD/build/sanitize/keep_gl_driver_loaded.so" \
+  ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0 \
+  LSAN_OPTIONS="suppressions=$PWD/scripts/lsan_gl_driver.supp" \
+  UBSAN_OPTIONS=print_stacktrace=1 run_ctest build/sanitize
 
-echo "== Layout reader fuzzing (bounded)"
+echo "== Fuzzing (bounded)"
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLUMESTACK_FUZZ=ON -DLUMESTACK_GUI=OFF -DLUMESTACK_TESTS=OFF -DLUMESTACK_BENCH=OFF >/dev/null
 cmake --build build/fuzz -j"$jobs"

@@ -4,12 +4,11 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include <imgui.h>
 
+#include "app/font_file_check.h"
 #include "ui/colours.h"
 
 namespace {
@@ -19,35 +18,12 @@ const ImWchar kGlyphRanges[] = {0x0020, 0x00FF, 0x0370, 0x03FF, 0x2010, 0x2027, 
 
 float wholePixels(float size) { return std::round(size); }
 
-uint32_t bigEndian32(const unsigned char* p) {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
-// The font rasterizer trusts its input, so a damaged or truncated file must
-// not reach it: the file has to be a TrueType font whose table directory
-// lies inside the file and names the tables the rasterizer reads.
-bool plausibleTrueTypeFile(const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    std::vector<unsigned char> data;
-    unsigned char chunk[65536];
-    size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) data.insert(data.end(), chunk, chunk + n);
-    std::fclose(f);
-    if (data.size() < 12) return false;
-    const uint32_t magic = bigEndian32(data.data());
-    if (magic != 0x00010000u && magic != 0x74727565u /* "true" */) return false;
-    const size_t tables = (size_t(data[4]) << 8) | data[5];
-    if (tables == 0 || 12 + tables * 16 > data.size()) return false;
-    int required = 0;
-    for (size_t i = 0; i < tables; i++) {
-        const unsigned char* record = data.data() + 12 + i * 16;
-        const uint64_t offset = bigEndian32(record + 8), length = bigEndian32(record + 12);
-        if (offset + length > data.size()) return false;
-        for (const char* tag : {"cmap", "head", "hhea", "hmtx", "loca", "glyf", "maxp"})
-            if (std::memcmp(record, tag, 4) == 0) required++;
-    }
-    return required == 7;
+// The rasterizer trusts its input, so a damaged or truncated file must
+// not reach it.
+bool fontFileIsSafe(const std::string& path) {
+    std::vector<CodepointRange> ranges;
+    for (const ImWchar* r = kGlyphRanges; r[0] != 0; r += 2) ranges.push_back({r[0], r[1]});
+    return trueTypeFontFileIsSafe(path, ranges);
 }
 
 ImVec4 rgb(int r, int g, int b, float a = 1) { return ImVec4(r / 255.0f, g / 255.0f, b / 255.0f, a); }
@@ -70,7 +46,7 @@ FontSizes fontSizes(float uiScale, bool builtIn) {
 bool loadFonts(UiFonts& out, float uiScale, const std::string& fontsFolder) {
     ImGuiIO& io = ImGui::GetIO();
     const std::string path = fontsFolder + "/Roboto-Medium.ttf";
-    if (plausibleTrueTypeFile(path)) {
+    if (fontFileIsSafe(path)) {
         const FontSizes sizes = fontSizes(uiScale, false);
         ImFontConfig config;
         config.OversampleH = 2;
