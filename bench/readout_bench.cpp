@@ -146,6 +146,45 @@ void readoutCoherentManySources(benchmark::State& state) {
     readAll(state, t);
 }
 
+// The most a layout can ask of one detector: 4999 coherent point sources of
+// 40 lines and 2 rays each, fanned across a 4096-pixel sensor, so that
+// 200 000 beam sets each cover most of it (400 000 hits, the trace's limit).
+Bench coherentManySets() {
+    Bench b = coherentManySources();
+    Element det = b.elements.back();
+    b.elements.clear();
+    b.boardWidth = 40;
+    b.boardDepth = 40;
+    Element s;
+    s.type = Source;
+    s.name = "Point";
+    s.srcKind = SourcePoint;
+    s.specKind = SpectrumLines;
+    s.spreadDeg = 70;
+    s.rays = 2;
+    s.coherent = true;
+    s.polKind = PolLinear;
+    for (int k = 0; k < 40; ++k) s.lines.push_back(450 + 5 * k);
+    for (int i = 0; i < 4999; ++i) {
+        s.id = i + 1;
+        s.x = 50 + (i % 50) * 0.5;
+        s.y = 300 + (i / 50) * 0.5;
+        b.elements.push_back(s);
+    }
+    det.id = 5000;
+    det.x = 200;
+    det.y = 325;
+    det.pixels = 4096;
+    b.elements.push_back(det);
+    b.nextId = 5001;
+    return b;
+}
+
+void readoutCoherentManySets(benchmark::State& state) {
+    const TracedBench t = traced(coherentManySets());
+    readAll(state, t);
+}
+
 }  // namespace
 
 BENCHMARK(readoutExample)
@@ -156,3 +195,4 @@ BENCHMARK(readoutCoherentWorst)->Name("readout/coherent-worst")->Unit(benchmark:
 BENCHMARK(readoutCoherentManySources)
     ->Name("readout/coherent-many-sources")
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(readoutCoherentManySets)->Name("readout/coherent-many-sets")->Unit(benchmark::kMillisecond);

@@ -19,8 +19,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <utility>
 #include <vector>
 
 #include "detectors/readout.h"
@@ -55,15 +53,14 @@ struct FocusBand {
 
 // All pieces of one source at one wavelength on this detector.
 struct BeamSet {
-    double wavelength = 0;  // nm
+    int32_t sourceId = 0;
+    int64_t wavelengthKey = 0;  // picometres
+    double wavelength = 0;      // nm
     Coherency coherency;
     double coherenceLen = 0;  // mm
     std::vector<CoherentSpan> spans;
     std::vector<FocusBand> bands;
 };
-
-// (sourceId, wavelength in picometres).
-using BeamSetKey = std::pair<int32_t, int64_t>;
 
 struct CoherentSum {
     std::vector<double> with;     // per-pixel power with interference, mW
@@ -85,10 +82,11 @@ double spanPath(const CoherentSpan& span, double x);
 // the phase counted from the optical path `reference`.
 Complex bandAmplitude(const FocusBand& band, double wavelength, double x, double reference);
 
-// Groups coherent hits into wavefronts and their pieces; w is the pixel
-// width. beamCount receives the largest number of paths sharing one source
-// and wavelength.
-std::map<BeamSetKey, BeamSet> buildBeamSets(const std::vector<DetectorHit>& hits,
+// Groups coherent hits into wavefronts and their pieces, one set per source
+// and wavelength key, in the order of (sourceId, wavelengthKey); w is the
+// pixel width. beamCount receives the largest number of paths sharing one
+// source and wavelength.
+std::vector<BeamSet> buildBeamSets(const std::vector<DetectorHit>& hits,
                                             const Bench& bench, double w, int32_t& beamCount);
 
 // The most field evaluations one detector's summation may spend; the sample
@@ -110,7 +108,7 @@ int32_t samplesPerPixel(const BeamSet& set, double w);
 
 // Plans the work of summing these sets on a sensor of N pixels of width w
 // and `size` wide, without doing it.
-CoherentWork planCoherentWork(const std::map<BeamSetKey, BeamSet>& sets, int32_t N, double w,
+CoherentWork planCoherentWork(const std::vector<BeamSet>& sets, int32_t N, double w,
                               double size);
 
 // Sums the coherent hits as waves into the readout's pixel lists and

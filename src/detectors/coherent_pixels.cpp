@@ -1,6 +1,7 @@
 #include "detectors/coherent_pixels.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -37,9 +38,10 @@ int32_t piecesOf(const SetWork& s, const SpanSampler& p, const SpanSampler& q, d
 // waves within a thousandth of the coherence length (their coherence factor
 // is 1 to within 1e-6) add as one field. When more than kClusterLimit
 // groups would form, the groups widen so that there are no more than that.
-int32_t clusterWaves(const SetWork& s, int32_t i, double w, double size, Scratch& scratch) {
-    const int32_t* list = s.items.data() + s.first[i];
-    const int32_t listed = s.first[i + 1] - s.first[i];
+int32_t clusterWaves(const SetWork& s, int32_t i, const std::vector<int32_t>& waves, double w,
+                     double size, Scratch& scratch) {
+    const int32_t* list = waves.data();
+    const int32_t listed = static_cast<int32_t>(waves.size());
     const double xc = i * w - size / 2 + w / 2;
     scratch.paths.resize(listed);
     scratch.order.resize(listed);
@@ -88,9 +90,11 @@ int32_t firstSampleFrom(double x, double x0, double dx, int32_t S) {
 
 }  // namespace
 
-SetWork prepareSet(const BeamSet& set, int32_t N, double w, double size) {
-    SetWork s;
+void prepareSet(const BeamSet& set, int32_t N, double w, double size, SetWork& s) {
     s.set = &set;
+    s.waves.clear();
+    s.plainBands.clear();
+    s.byStart.clear();
     s.lambdaMm = 1e-6 * std::max(set.wavelength, 1e-3);
     s.inverseLambda = 1 / s.lambdaMm;
     s.k = 2 * kPi * s.inverseLambda;
@@ -98,10 +102,7 @@ SetWork prepareSet(const BeamSet& set, int32_t N, double w, double size) {
     s.polarized = root.l11 == Complex{0, 0};
     for (int32_t i = 0; i < static_cast<int32_t>(set.spans.size()); ++i) {
         const CoherentSpan& span = set.spans[i];
-        if (!(span.to - span.from > 1e-12)) {
-            s.pointSpans.push_back(i);
-            continue;
-        }
+        if (!(span.to - span.from > 1e-12)) continue;  // its power lands at one point
         Wave v;
         v.index = i;
         v.span = spanSampler(span);
@@ -127,23 +128,45 @@ SetWork prepareSet(const BeamSet& set, int32_t N, double w, double size) {
     }
     s.samplesAsked = s.samples = samplesPerPixel(set, w);
 
-    // Per-pixel wave lists in one flat array (offsets per pixel).
+    // The pixels each wave reaches, and the waves in order of their first.
     const int32_t count = static_cast<int32_t>(s.waves.size());
-    std::vector<std::pair<int32_t, int32_t>> ranges(count, {0, -1});
-    s.first.assign(N + 1, 0);
+    s.ranges.assign(count, {0, -1});
     for (int32_t v = 0; v < count; ++v) {
         const double j0 = std::max(std::floor((size / 2 + s.waves[v].lo) / w), 0.0);
         const double j1 = std::min(std::floor((size / 2 + s.waves[v].hi) / w), N - 1.0);
         if (!(j0 <= j1)) continue;
-        ranges[v] = {static_cast<int32_t>(j0), static_cast<int32_t>(j1)};
-        for (int32_t j = ranges[v].first; j <= ranges[v].second; ++j) ++s.first[j + 1];
+        s.ranges[v] = {static_cast<int32_t>(j0), static_cast<int32_t>(j1)};
+        s.byStart.push_back(v);
     }
-    for (int32_t j = 0; j < N; ++j) s.first[j + 1] += s.first[j];
-    s.items.assign(s.first[N], 0);
-    std::vector<int32_t> fill(s.first.begin(), s.first.end() - 1);
-    for (int32_t v = 0; v < count; ++v)
-        for (int32_t j = ranges[v].first; j <= ranges[v].second; ++j) s.items[fill[j]++] = v;
-    return s;
+    std::stable_sort(s.byStart.begin(), s.byStart.end(), [&](int32_t a, int32_t b) {
+        return s.ranges[a].first < s.ranges[b].first;
+    });
+}
+
+bool nextStretch(const SetWork& s, PixelSweep& sweep) {
+    int32_t first = sweep.last + 1;
+    sweep.listed.erase(std::remove_if(sweep.listed.begin(), sweep.listed.end(),
+                                      [&](int32_t v) { return s.ranges[v].second < first; }),
+                       sweep.listed.end());
+    if (sweep.listed.empty()) {
+        if (sweep.started >= s.byStart.size()) return false;
+        first = std::max(first, s.ranges[s.byStart[sweep.started]].first);
+    }
+    while (sweep.started < s.byStart.size() &&
+           s.ranges[s.byStart[sweep.started]].first <= first) {
+        const int32_t v = s.byStart[sweep.started++];
+        sweep.listed.insert(std::lower_bound(sweep.listed.begin(), sweep.listed.end(), v), v);
+    }
+    int32_t last = sweep.started < s.byStart.size() ? s.ranges[s.byStart[sweep.started]].first - 1
+                                                    : INT32_MAX;
+    sweep.band = false;
+    for (int32_t v : sweep.listed) {
+        last = std::min(last, s.ranges[v].second);
+        sweep.band = sweep.band || s.waves[v].band;
+    }
+    sweep.first = first;
+    sweep.last = last;
+    return true;
 }
 
 // Piece by piece, amplitude and phase linear across each piece:
@@ -186,11 +209,12 @@ double pairCross(const SetWork& s, const Wave& p, const Wave& q, double lo, doub
     return 2 * (O * integral).real();
 }
 
-PixelMode planPixel(const SetWork& s, int32_t i, double w, double size, Scratch& scratch,
-                    double& setup, double& cost) {
+PixelMode planPixel(const SetWork& s, int32_t i, const std::vector<int32_t>& waves, double w,
+                    double size, Scratch& scratch, double& setup, double& cost) {
     setup = cost = 0;
-    const int32_t* list = s.items.data() + s.first[i];
-    const int32_t listed = s.first[i + 1] - s.first[i];
+    const int32_t* list = waves.data();
+    const int32_t listed = static_cast<int32_t>(waves.size());
+    if (listed < 2 && (listed == 0 || !s.waves[list[0]].band)) return PixelMode::Exact;
     const double x0 = i * w - size / 2, x1 = x0 + w;
     bool band = false;
     double active = 0;
@@ -200,7 +224,7 @@ PixelMode planPixel(const SetWork& s, int32_t i, double w, double size, Scratch&
         active += v.band ? 1.0 : std::max(std::min(v.hi, x1) - std::max(v.lo, x0), 0.0) / w;
     }
     const auto perSample = [&] {
-        const double clusters = clusterWaves(s, i, w, size, scratch);
+        const double clusters = clusterWaves(s, i, waves, w, size, scratch);
         setup = listed + clusters * clusters;
         return 1 + 2 * active + clusters * clusters / 2;
     };
@@ -238,13 +262,13 @@ PixelMode planPixel(const SetWork& s, int32_t i, double w, double size, Scratch&
     return PixelMode::Pairs;
 }
 
-void samplePixel(const SetWork& s, int32_t i, double w, double size, Scratch& scratch,
-                 double& with, double& without) {
-    const int32_t* list = s.items.data() + s.first[i];
-    const int32_t listed = s.first[i + 1] - s.first[i];
+void samplePixel(const SetWork& s, int32_t i, const std::vector<int32_t>& waves, double w,
+                 double size, Scratch& scratch, double& with, double& without) {
+    const int32_t* list = waves.data();
+    const int32_t listed = static_cast<int32_t>(waves.size());
     const int32_t S = s.samples;
     const double x0 = i * w - size / 2, dx = w / S;
-    const int32_t clusters = clusterWaves(s, i, w, size, scratch);
+    const int32_t clusters = clusterWaves(s, i, waves, w, size, scratch);
     const double coherenceLen = s.set->coherenceLen;
 
     // Coherence factors between clusters, from their paths at the centre.

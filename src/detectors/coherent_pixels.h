@@ -65,16 +65,11 @@ struct SetWork {
     const BeamSet* set = nullptr;
     double lambdaMm = 0, inverseLambda = 0, k = 0;
     bool polarized = false;  // the source coherency has rank 1: half the factors are 0
-    std::vector<Wave> waves;
-    std::vector<int32_t> pointSpans;  // spans of no width: power at one point
+    std::vector<Wave> waves;  // spans of some width, and bands
     std::vector<int32_t> plainBands;  // bands without a beamlet: power where their rays land
-    std::vector<int32_t> first, items;  // per-pixel wave lists
+    std::vector<std::pair<int32_t, int32_t>> ranges;  // per wave: first and last pixel
+    std::vector<int32_t> byStart;  // waves that reach the sensor, by first pixel
     int32_t samplesAsked = 8, samples = 8;
-    std::vector<PixelMode> modes;  // per pixel, as planned
-    // Planned work: pieces of the pairwise integrals, setting up the sampled
-    // pixels, and evaluations per sample.
-    double pairCost = 0, setupCost = 0, sampleCost = 0;
-    bool interfere = true;
 };
 
 // Working lists of the pixel sums, reused from pixel to pixel.
@@ -90,19 +85,36 @@ struct Scratch {
     std::vector<double> gamma;  // coherence factor of each cluster pair
 };
 
-SetWork prepareSet(const BeamSet& set, int32_t N, double w, double size);
+// Fills s (keeping its buffers) for a set on N pixels of width w.
+void prepareSet(const BeamSet& set, int32_t N, double w, double size, SetWork& s);
 
-// Which way pixel i is summed; fills scratch.pairs with the overlapping span
+// Walks the pixels that a set's waves reach in stretches over which the
+// same waves are listed (by ascending index). Costs what the waves start
+// and end, not what they cover.
+struct PixelSweep {
+    int32_t first = 0, last = -1;  // the stretch
+    std::vector<int32_t> listed;
+    bool band = false;   // a band is listed
+    size_t started = 0;  // waves of byStart already listed
+};
+// Moves to the next stretch; false when there is none.
+bool nextStretch(const SetWork& s, PixelSweep& sweep);
+
+// A stretch needs more than span powers where a band reaches it or two
+// waves meet in it.
+inline bool needsMore(const PixelSweep& sweep) { return sweep.band || sweep.listed.size() > 1; }
+
+// Which way pixel i, reached by these waves, is summed; fills scratch.pairs with the overlapping span
 // pairs for the pairwise way, and cost with the planned work (pieces, or
 // setup and evaluations per sample).
-PixelMode planPixel(const SetWork& s, int32_t i, double w, double size, Scratch& scratch,
-                    double& setup, double& cost);
+PixelMode planPixel(const SetWork& s, int32_t i, const std::vector<int32_t>& waves, double w,
+                    double size, Scratch& scratch, double& setup, double& cost);
 
 // Cross term of spans p and q over [lo, hi].
 double pairCross(const SetWork& s, const Wave& p, const Wave& q, double lo, double hi);
 
-// Samples pixel i: adds to with the interference and the band powers (the
+// Samples pixel i, reached by these waves: adds to with the interference and the band powers (the
 // span powers are already in), to without the band powers. The pixels of a
 // set are sampled in order after clearing scratch.phases.
-void samplePixel(const SetWork& s, int32_t i, double w, double size, Scratch& scratch,
-                 double& with, double& without);
+void samplePixel(const SetWork& s, int32_t i, const std::vector<int32_t>& waves, double w,
+                 double size, Scratch& scratch, double& with, double& without);

@@ -211,60 +211,78 @@ Complex bandAmplitude(const FocusBand& band, double wavelength, double x, double
     return cmul(bandEnvelope(z, 2 * kPi * inverseLambda, x), {std::cos(phase), std::sin(phase)});
 }
 
-std::map<BeamSetKey, BeamSet> buildBeamSets(const std::vector<DetectorHit>& hits,
+std::vector<BeamSet> buildBeamSets(const std::vector<DetectorHit>& hits,
                                             const Bench& bench, double w, int32_t& beamCount) {
     // One wavefront per (path, wavelength, source), its rays in ray order
-    // (arrival order among equal indices): one sort of the hits.
+    // (arrival order among equal indices); the wavefronts of a set follow
+    // each other in path order. One sort of the hits.
     struct Keyed {
-        uint64_t path;
-        int64_t wavelength;
         int32_t source;
+        int64_t wavelength;
+        uint64_t path;
         int32_t ray;
         size_t arrival;
     };
     std::vector<Keyed> keyed(hits.size());
     for (size_t i = 0; i < hits.size(); ++i)
-        keyed[i] = {hits[i].pathHash, picometres(hits[i].wavelength), hits[i].sourceId,
+        keyed[i] = {hits[i].sourceId, picometres(hits[i].wavelength), hits[i].pathHash,
                     hits[i].rayIndex, i};
     std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        return std::tie(a.path, a.wavelength, a.source, a.ray, a.arrival) <
-               std::tie(b.path, b.wavelength, b.source, b.ray, b.arrival);
+        return std::tie(a.source, a.wavelength, a.path, a.ray, a.arrival) <
+               std::tie(b.source, b.wavelength, b.path, b.ray, b.arrival);
     });
 
-    std::map<BeamSetKey, BeamSet> sets;
-    std::map<BeamSetKey, int32_t> paths;
-    std::map<int32_t, const Element*> sources;
+    std::vector<BeamSet> sets;
+    beamCount = 0;
+    const Element* source = nullptr;
+    int32_t sourceId = 0;
     Run run;
     size_t start = 0;
     while (start < keyed.size()) {
         const Keyed& head = keyed[start];
-        size_t end = start + 1;
-        while (end < keyed.size() && keyed[end].path == head.path &&
-               keyed[end].wavelength == head.wavelength && keyed[end].source == head.source)
-            ++end;
-        const BeamSetKey setKey{head.source, head.wavelength};
-        BeamSet& set = sets[setKey];
-        ++paths[setKey];
-        set.wavelength = hits[head.arrival].wavelength;
-        const auto found = sources.try_emplace(head.source, nullptr);
-        if (found.second) found.first->second = findElement(bench, head.source);
-        if (const Element* source = found.first->second) {
+        BeamSet& set = sets.emplace_back();
+        set.sourceId = head.source;
+        set.wavelengthKey = head.wavelength;
+        // Its hits, and its runs of consecutive rays: each run gives a span
+        // per ray and one more.
+        size_t setEnd = start, runs = 0;
+        while (setEnd < keyed.size() && keyed[setEnd].source == head.source &&
+               keyed[setEnd].wavelength == head.wavelength) {
+            const Keyed& k = keyed[setEnd];
+            if (setEnd == start || k.path != keyed[setEnd - 1].path ||
+                int64_t{k.ray} != int64_t{keyed[setEnd - 1].ray} + 1)
+                ++runs;
+            ++setEnd;
+        }
+        set.spans.reserve(setEnd - start + runs);
+        if (start == 0 || head.source != sourceId) {
+            sourceId = head.source;
+            source = findElement(bench, sourceId);
+        }
+        if (source) {
             set.coherency = sourceCoherency(*source);
             set.coherenceLen = source->coherenceLen;
         }
-        // Runs of consecutive ray indices.
-        size_t from = start;
-        while (from < end) {
-            size_t to = from + 1;
-            while (to < end && int64_t{keyed[to].ray} == int64_t{keyed[to - 1].ray} + 1) ++to;
-            run.clear();
-            for (size_t k = from; k < to; ++k) run.push_back(&hits[keyed[k].arrival]);
-            addRun(set, run, w);
-            from = to;
+        int32_t paths = 0;
+        while (start < setEnd) {
+            // One wavefront: the hits of one path.
+            size_t end = start + 1;
+            while (end < setEnd && keyed[end].path == keyed[start].path) ++end;
+            ++paths;
+            set.wavelength = hits[keyed[start].arrival].wavelength;
+            // Runs of consecutive ray indices.
+            size_t from = start;
+            while (from < end) {
+                size_t to = from + 1;
+                while (to < end && int64_t{keyed[to].ray} == int64_t{keyed[to - 1].ray} + 1) ++to;
+                run.clear();
+                for (size_t k = from; k < to; ++k) run.push_back(&hits[keyed[k].arrival]);
+                addRun(set, run, w);
+                from = to;
+            }
+            start = end;
         }
-        start = end;
+        beamCount = std::max(beamCount, paths);
     }
-    beamCount = 0;
-    for (const auto& [key, count] : paths) beamCount = std::max(beamCount, count);
     return sets;
 }

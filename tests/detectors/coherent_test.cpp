@@ -125,7 +125,7 @@ TEST(CoherentSpans, RunsBecomePairSpansOuterHalvesAndFocusBands) {
     hits.push_back(lone);
     auto sets = buildBeamSets(hits, coherentBench(), w, beams);
     ASSERT_EQ(sets.size(), 1u);
-    const BeamSet& set = sets.begin()->second;
+    const BeamSet& set = sets.front();
     EXPECT_EQ(beams, 1);
     EXPECT_DOUBLE_EQ(set.coherenceLen, 300);
     ASSERT_EQ(set.spans.size(), 5u);
@@ -152,7 +152,7 @@ TEST(CoherentSpans, RunsBecomePairSpansOuterHalvesAndFocusBands) {
     std::vector<DetectorHit> focus = crossingRays(3, 0.3, 0.01, 1.0);
     focus[2].power = 3;
     sets = buildBeamSets(focus, coherentBench(), w, beams);
-    const BeamSet& f = sets.begin()->second;
+    const BeamSet& f = sets.front();
     EXPECT_TRUE(f.spans.empty());
     ASSERT_EQ(f.bands.size(), 4u);
     double power = 0;
