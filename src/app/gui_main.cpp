@@ -154,7 +154,8 @@ int runGui(const ProgramPaths& paths, const std::string& pendingFile) {
 
             framesDrawn++;
             const bool lastTestFrame = test.frameLimit > 0 && framesDrawn >= test.frameLimit;
-            if (lastTestFrame && !test.screenshot.empty()) saveScreenshot(window, test.screenshot.c_str());
+            const bool shot = (lastTestFrame || (test.screenshotOnSignal && signalledScreenshotDue()));
+            if (shot && !test.screenshot.empty()) saveScreenshot(window, test.screenshot.c_str());
             glfwSwapBuffers(window);
 
             rest = mayRest ? restAfterFrame(pacer, app, *ImGui::GetDrawData()) : 0;

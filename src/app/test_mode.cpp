@@ -3,6 +3,7 @@
 #include <GLFW/glfw3.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -49,7 +50,25 @@ double panPixels() {
     return px;
 }
 
+int snapMode() {
+    const char* text = variable("LUMESTACK_TEST_SNAP");
+    if (!text) return -1;
+    if (text[0] >= '0' && text[0] <= '3' && text[1] == '\0') return text[0] - '0';
+    std::fprintf(stderr, "Ignoring LUMESTACK_TEST_SNAP=%s: not 0, 1, 2 or 3\n", text);
+    return -1;
+}
+
+volatile std::sig_atomic_t screenshotSignals = 0;
+
+void onScreenshotSignal(int) { screenshotSignals = 1; }
+
 }  // namespace
+
+bool signalledScreenshotDue() {
+    if (screenshotSignals == 0) return false;
+    screenshotSignals = 0;
+    return true;
+}
 
 TestMode readTestMode() {
     TestMode mode;
@@ -59,13 +78,21 @@ TestMode readTestMode() {
     mode.panPixels = panPixels();
     mode.movePointer = flag("LUMESTACK_TEST_POINTER");
     mode.directCanvas = flag("LUMESTACK_TEST_DIRECT_CANVAS");
+    mode.snapMode = snapMode();
+    mode.screenshotOnSignal = flag("LUMESTACK_TEST_SCREENSHOT_ON_USR1") && !mode.screenshot.empty();
+    if (mode.screenshotOnSignal) std::signal(SIGUSR1, onScreenshotSignal);
     return mode;
 }
 
-bool testModeAllowsRest(const TestMode& mode) { return mode.frameLimit == 0 || mode.rest; }
+bool testModeAllowsRest(const TestMode& mode) {
+    // A signal does not wake a resting loop.
+    if (mode.screenshotOnSignal) return false;
+    return mode.frameLimit == 0 || mode.rest;
+}
 
 void applyTestInput(const TestMode& mode, AppState& app, GLFWwindow* window, long frame) {
     const BenchView& v = app.view;
+    if (frame == 0 && mode.snapMode >= 0) app.snapMode = SnapMode(mode.snapMode);
     if (mode.panPixels > 0 && app.fitFramesLeft == 0) {
         // Back and forth, so that the board stays in view on long runs.
         const double direction = (frame / 200) % 2 == 0 ? 1 : -1;

@@ -9,6 +9,12 @@
 //   LUMESTACK_TEST_PAN=px          pan the view by px pixels every frame
 //   LUMESTACK_TEST_POINTER=1       move the pointer over the canvas every frame
 //   LUMESTACK_TEST_DIRECT_CANVAS=1 draw the canvas without its cached layers
+//   LUMESTACK_TEST_SNAP=0..3       start with that snap grid (3: holes)
+//   LUMESTACK_TEST_SCREENSHOT_ON_USR1=1
+//                                  save the next frame as the screenshot
+//                                  whenever the process gets SIGUSR1 (pictures
+//                                  of a gesture held by X input); such a run
+//                                  never rests
 #pragma once
 
 #include <string>
@@ -23,12 +29,17 @@ struct TestMode {
     double panPixels = 0;
     bool movePointer = false;
     bool directCanvas = false;
+    int snapMode = -1;  // -1: the program's default
+    bool screenshotOnSignal = false;
 };
 
 TestMode readTestMode();
 
 // Whether the loop may rest between frames in this run.
 bool testModeAllowsRest(const TestMode& mode);
+
+// True once after each SIGUSR1 of a screenshotOnSignal run.
+bool signalledScreenshotDue();
 
 // The scripted view and pointer changes, before frame number `frame`.
 void applyTestInput(const TestMode& mode, AppState& app, GLFWwindow* window, long frame);
