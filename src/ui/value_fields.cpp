@@ -279,6 +279,37 @@ struct TypedEntry {
 };
 TypedEntry gTyped;
 
+// Typed mode starts with the value as the field shows it (1.000 in).
+void startTyping(ImGuiID id, const char* format, double displayValue) {
+    gTyped.id = id;
+    gTyped.frames = 0;
+    std::snprintf(gTyped.buffer, sizeof gTyped.buffer, format, displayValue);
+}
+
+// The text field of typed mode; true in the frame an accepted text is stored.
+bool typedEntry(const char* label, double& valueMm, double minMm, double maxMm, double unitFactor) {
+    ImGui::PushID("typed");
+    // Active at once, as a field reached with Tab is, so that keys typed
+    // right after the click or the Tab reach it.
+    if (gTyped.frames == 0) GImGui->NavActivateInputId = ImGui::GetID(label);
+    ImGui::InputText(label, gTyped.buffer, sizeof gTyped.buffer, ImGuiInputTextFlags_AutoSelectAll);
+    bool stored = false;
+    if (ImGui::IsItemDeactivated()) {
+        const bool escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
+        gTyped.id = 0;
+        double mm = 0;
+        if (!escape && parseLengthMm(gTyped.buffer, unitFactor, mm)) {
+            valueMm = std::clamp(mm, minMm, maxMm);
+            stored = true;
+        }
+    } else if (!ImGui::IsItemActive() && gTyped.frames >= 4) {
+        gTyped.id = 0;  // focus never arrived or was lost
+    }
+    ++gTyped.frames;
+    ImGui::PopID();
+    return stored;
+}
+
 }  // namespace
 
 bool lengthField(const char* label, double& valueMm, double minMm, double maxMm,
@@ -286,46 +317,28 @@ bool lengthField(const char* label, double& valueMm, double minMm, double maxMm,
     const bool inches = gInchUnits;
     const double f = inches ? kMmPerInch : 1.0;
     const ImGuiID id = ImGui::GetID(label);
-
-    if (gTyped.id != 0 && gTyped.id == id) {
-        ImGui::PushID("typed");
-        if (gTyped.frames == 0) ImGui::SetKeyboardFocusHere();
-        ImGui::InputText(label, gTyped.buffer, sizeof gTyped.buffer, ImGuiInputTextFlags_AutoSelectAll);
-        if (ImGui::IsItemDeactivated()) {
-            const bool escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
-            gTyped.id = 0;
-            double mm = 0;
-            if (!escape && parseLengthMm(gTyped.buffer, f, mm)) {
-                if (mm < minMm) mm = minMm;
-                if (mm > maxMm) mm = maxMm;
-                valueMm = mm;
-                ++gTyped.frames;
-                ImGui::PopID();
-                return true;
-            }
-        } else if (!ImGui::IsItemActive() && gTyped.frames >= 4) {
-            gTyped.id = 0;  // focus never arrived or was lost
-        }
-        ++gTyped.frames;
-        ImGui::PopID();
-        return false;
-    }
-
     double disp = valueMm / f;
-    const double lo = minMm / f;
-    const double hi = maxMm / f;
     char format[32];
     std::snprintf(format, sizeof format, "%%.%df %s", inches ? decimalsIn : decimalsMm, inches ? "in" : "mm");
+
+    // Reached with Tab: typed mode in this very frame.
+    if (gTyped.id != id && GImGui->NavActivateInputId == id) startTyping(id, format, disp);
+    if (gTyped.id != 0 && gTyped.id == id) return typedEntry(label, valueMm, minMm, maxMm, f);
+
+    const double lo = minMm / f;
+    const double hi = maxMm / f;
     const float speed = float(std::max(stepMm, 0.002 * std::fabs(valueMm)) / f);
+    // The library's own typed mode is off (it knows no units), but the field
+    // stays a Tab stop.
+    ImGui::PushItemFlag(ImGuiItemFlags_Inputable, true);
     const bool changed = ImGui::DragScalar(label, ImGuiDataType_Double, &disp, speed, &lo, &hi, format,
                                            ImGuiSliderFlags_AlwaysClamp | ImGuiSliderFlags_NoInput);
+    ImGui::PopItemFlag();
     if (changed) valueMm = disp * f;
 
     const ImGuiIO& io = ImGui::GetIO();
     if (ImGui::IsItemHovered() && (ImGui::IsMouseDoubleClicked(0) || (ImGui::IsMouseClicked(0) && io.KeyCtrl))) {
-        gTyped.id = id;
-        gTyped.frames = 0;
-        std::snprintf(gTyped.buffer, sizeof gTyped.buffer, format, disp);
+        startTyping(id, format, disp);
         ImGui::ClearActiveID();
         return false;
     }

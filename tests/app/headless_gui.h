@@ -4,6 +4,12 @@
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <utility>
 
 #include "app/app_state.h"
 #include "app/frame.h"
@@ -107,4 +113,63 @@ struct HeadlessGui {
     }
     // A press and release without moving.
     void click(ImVec2 at, int button = 0, Modifiers mods = {}) { drag(at, at, button, mods, 0); }
+
+    // The GUI library's own keys (Tab, Enter, Escape, editing keys) on the
+    // window library's key codes, as the real window binding maps them.
+    void mapKeys() {
+        int* map = ImGui::GetIO().KeyMap;
+        map[ImGuiKey_Tab] = GLFW_KEY_TAB;
+        map[ImGuiKey_LeftArrow] = GLFW_KEY_LEFT;
+        map[ImGuiKey_RightArrow] = GLFW_KEY_RIGHT;
+        map[ImGuiKey_UpArrow] = GLFW_KEY_UP;
+        map[ImGuiKey_DownArrow] = GLFW_KEY_DOWN;
+        map[ImGuiKey_Home] = GLFW_KEY_HOME;
+        map[ImGuiKey_End] = GLFW_KEY_END;
+        map[ImGuiKey_Delete] = GLFW_KEY_DELETE;
+        map[ImGuiKey_Backspace] = GLFW_KEY_BACKSPACE;
+        map[ImGuiKey_Enter] = GLFW_KEY_ENTER;
+        map[ImGuiKey_Escape] = GLFW_KEY_ESCAPE;
+        map[ImGuiKey_A] = GLFW_KEY_A;
+    }
+
+    void doubleClick(ImVec2 p) {
+        click(p);
+        click(p);
+    }
+    // Text typed in one frame.
+    void type(const char* utf8) {
+        ImGui::GetIO().AddInputCharactersUTF8(utf8);
+        frame();
+    }
+
+    // The text a window drew in the last frame, read back from its draw list:
+    // every glyph quad is matched to its font glyph. Blanks are left out (they
+    // draw nothing); a new line or a wide gap starts a new line of the result.
+    static std::string drawnText(const char* windowName) {
+        const ImGuiWindow* window = ImGui::FindWindowByName(windowName);
+        if (!window) return "";
+        std::map<std::pair<float, float>, const ImFontGlyph*> glyphs;
+        for (const ImFont* font : ImGui::GetIO().Fonts->Fonts)
+            for (const ImFontGlyph& g : font->Glyphs)
+                if (g.Visible) glyphs[{g.U0, g.V0}] = &g;
+        std::string text;
+        const ImVector<ImDrawVert>& v = window->DrawList->VtxBuffer;
+        float lastX = -1e9f, lastY = -1e9f;
+        for (int i = 0; i + 3 < v.Size; ++i) {
+            const auto found = glyphs.find({v[i].uv.x, v[i].uv.y});
+            if (found == glyphs.end()) continue;
+            const ImFontGlyph& g = *found->second;
+            if (v[i + 2].uv.x != g.U1 || v[i + 2].uv.y != g.V1) continue;
+            // The pen: where the glyph's line starts and where the next glyph goes.
+            const float x = v[i].pos.x - g.X0, y = v[i].pos.y - g.Y0;
+            if (std::fabs(y - lastY) > 1 || x < lastX - 1 || x > lastX + 12) text += '\n';
+            char utf8[5] = {};
+            ImTextCharToUtf8(utf8, g.Codepoint);
+            text += utf8;
+            lastX = x + g.AdvanceX;
+            lastY = y;
+            i += 3;
+        }
+        return text;
+    }
 };
