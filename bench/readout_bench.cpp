@@ -195,4 +195,6 @@ BENCHMARK(readoutCoherentWorst)->Name("readout/coherent-worst")->Unit(benchmark:
 BENCHMARK(readoutCoherentManySources)
     ->Name("readout/coherent-many-sources")
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(readoutCoherentManySets)->Name("readout/coherent-many-sets")->Unit(benchmark::kMillisecond);
+BENCHMARK(readoutCoherentManySets)
+    ->Name("readout/coherent-many-sets")
+    ->Unit(benchmark::kMillisecond);

@@ -125,7 +125,8 @@ SetPlan planSet(const SetWork& s, double w, double size, Scratch& scratch, Coher
         for (int k = 0; k < 3; ++k) {
             if (shares[k] == 0) continue;
             double setup = 0, cost = 0;
-            const PixelMode mode = planPixel(s, probes[k], sweep.listed, w, size, scratch, setup, cost);
+            const PixelMode mode =
+                planPixel(s, probes[k], sweep.listed, w, size, scratch, setup, cost, true);
             if (mode == PixelMode::Pairs) {
                 plan.fixed += shares[k] * cost;
                 work.pairPixels += static_cast<int32_t>(shares[k]);
@@ -177,7 +178,7 @@ void interfere(DetectorReadout& readout, const SetWork& s, double w, double size
             double setup = 0, cost = 0;
             const PixelMode mode =
                 sweep.band ? PixelMode::Sampled
-                           : planPixel(s, i, sweep.listed, w, size, scratch, setup, cost);
+                           : planPixel(s, i, sweep.listed, w, size, scratch, setup, cost, false);
             if (mode == PixelMode::Exact) continue;
             const double x0 = i * w - size / 2, x1 = x0 + w;
             double spans = 0;
@@ -188,7 +189,8 @@ void interfere(DetectorReadout& readout, const SetWork& s, double w, double size
                 for (const auto& [a, b] : scratch.pairs) {
                     const Wave& p = s.waves[a];
                     const Wave& q = s.waves[b];
-                    pw += pairCross(s, p, q, std::max({p.lo, q.lo, x0}), std::min({p.hi, q.hi, x1}));
+                    pw += pairCross(s, p, q, std::max({p.lo, q.lo, x0}),
+                                    std::min({p.hi, q.hi, x1}));
                 }
             } else {
                 samplePixel(s, i, sweep.listed, w, size, scratch, pw, pu);

@@ -6,16 +6,18 @@
 // A wavefront (one source, one wavelength, one path) is cut into pieces
 // between neighbouring rays. Away from a focus a piece is a span of the face
 // (irradiance linear between the rays, optical path cubic through their
-// slopes). Where two neighbouring rays cross near the sensor, closer than
-// the interference period λ/Δslope allows to resolve, their piece is
-// described by its directions instead: a band of path slopes whose plane
-// waves add up, by Fourier transform, to a beamlet about λ/Δslope wide
-// around the crossing, on its own path. Bands of different slopes are
-// orthogonal, so their powers add exactly while together they form the
-// diffraction-limited spot. Span powers are integrated over each pixel
-// exactly, and cross terms between spans are integrated piece by piece with
-// the phase taken as linear (so sub-pixel fringes and narrow spans cost no
-// samples); only bands and places where many waves meet are sampled.
+// slopes). Where two neighbouring rays cross near the sensor (within their
+// interference period λ/Δslope of each other, and nearer than half the path
+// they came) their piece is described by its directions instead: a band of
+// path slopes whose plane waves add up, by Fourier transform, to a beamlet
+// about λ/Δslope wide around the crossing, on its own path. Bands of
+// different slopes are orthogonal, so their powers add exactly while
+// together they form the diffraction-limited spot; a caustic or a fan folded
+// by a curved mirror is handled alike. Span powers go into the pixels
+// exactly, whatever the span's width; cross terms between spans are
+// integrated piece by piece with the phase taken as linear (so sub-pixel
+// fringes and narrow spans cost no samples); only bands and places where
+// many waves meet are sampled, within one work budget per detector.
 #pragma once
 
 #include <cstdint>
@@ -86,8 +88,8 @@ Complex bandAmplitude(const FocusBand& band, double wavelength, double x, double
 // and wavelength key, in the order of (sourceId, wavelengthKey); w is the
 // pixel width. beamCount receives the largest number of paths sharing one
 // source and wavelength.
-std::vector<BeamSet> buildBeamSets(const std::vector<DetectorHit>& hits,
-                                            const Bench& bench, double w, int32_t& beamCount);
+std::vector<BeamSet> buildBeamSets(const std::vector<DetectorHit>& hits, const Bench& bench,
+                                   double w, int32_t& beamCount);
 
 // The most field evaluations one detector's summation may spend; the sample
 // points of all beam sets are shared out within it.
@@ -95,11 +97,11 @@ constexpr double kCoherentWorkBudget = 4e6;
 
 // How a detector's coherent summation spends its work.
 struct CoherentWork {
-    double planned = 0;    // field evaluations at the sampling each set asks for
-    double spent = 0;      // after sharing out the budget
+    double planned = 0;  // field evaluations at the sampling each set asks for
+    double spent = 0;    // after sharing out the budget
     int32_t sampledPixels = 0;
-    int32_t pairPixels = 0;      // pixels whose overlapping spans are integrated pairwise
-    int32_t unsampledSets = 0;   // sets left without interference to keep the bound
+    int32_t pairPixels = 0;     // pixels whose overlapping spans are integrated pairwise
+    int32_t unsampledSets = 0;  // sets left without interference to keep the bound
 };
 
 // Sample points per pixel a set asks for on pixels of width w: 8, or 8 per

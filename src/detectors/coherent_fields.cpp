@@ -106,9 +106,9 @@ Complex linearPhaseIntegral(double f0, double f1, double beta) {
         }
     } else {
         const Complex e{std::cos(beta), std::sin(beta)};
-        const Complex ib{0, beta};
-        e1 = (e - 1.0) / ib;
-        e2 = e / ib + (e - 1.0) / (beta * beta);
+        const Complex overIb{0, -1 / beta};  // 1 / (i beta)
+        e1 = cmul(e - 1.0, overIb);
+        e2 = cmul(e, overIb) + (e - 1.0) / (beta * beta);
     }
     return f0 * e1 + (f1 - f0) * e2;
 }

@@ -53,7 +53,12 @@ int32_t clusterWaves(const SetWork& s, int32_t i, const std::vector<int32_t>& wa
         lowest = p == 0 ? scratch.paths[p] : std::min(lowest, scratch.paths[p]);
         highest = p == 0 ? scratch.paths[p] : std::max(highest, scratch.paths[p]);
     }
-    const double coherenceLen = std::max(s.set->coherenceLen, 0.0);
+    const double coherenceLen = s.set->coherenceLen;
+    if (!(coherenceLen > 0)) {
+        // No coherence: every wave adds in power on its own.
+        for (int32_t p = 0; p < listed; ++p) scratch.clusterOf[p] = p;
+        return listed;
+    }
     if (highest - lowest <= 1e-3 * coherenceLen) return listed > 0 ? 1 : 0;
     std::sort(scratch.order.begin(), scratch.order.end(), [&](int32_t a, int32_t b) {
         return scratch.paths[a] != scratch.paths[b] ? scratch.paths[a] < scratch.paths[b] : a < b;
@@ -74,7 +79,7 @@ int32_t clusterWaves(const SetWork& s, int32_t i, const std::vector<int32_t>& wa
     int32_t clusters = group(1e-3 * coherenceLen);
     if (clusters > kClusterLimit) {
         const double range = scratch.paths[scratch.order.back()] - scratch.paths[scratch.order[0]];
-        clusters = group(range / kClusterLimit);
+        clusters = group(range / (kClusterLimit - 1));
     }
     return clusters;
 }
@@ -202,7 +207,8 @@ double pairCross(const SetWork& s, const Wave& p, const Wave& q, double lo, doub
         double f1, t1;
         node(j + 1, f1, t1);
         if (f0 != 0 || f1 != 0)
-            integral += h * cmul({std::cos(t0), std::sin(t0)}, linearPhaseIntegral(f0, f1, t1 - t0));
+            integral +=
+                h * cmul({std::cos(t0), std::sin(t0)}, linearPhaseIntegral(f0, f1, t1 - t0));
         f0 = f1;
         t0 = t1;
     }
@@ -210,7 +216,7 @@ double pairCross(const SetWork& s, const Wave& p, const Wave& q, double lo, doub
 }
 
 PixelMode planPixel(const SetWork& s, int32_t i, const std::vector<int32_t>& waves, double w,
-                    double size, Scratch& scratch, double& setup, double& cost) {
+                    double size, Scratch& scratch, double& setup, double& cost, bool costed) {
     setup = cost = 0;
     const int32_t* list = waves.data();
     const int32_t listed = static_cast<int32_t>(waves.size());
@@ -224,9 +230,12 @@ PixelMode planPixel(const SetWork& s, int32_t i, const std::vector<int32_t>& wav
         active += v.band ? 1.0 : std::max(std::min(v.hi, x1) - std::max(v.lo, x0), 0.0) / w;
     }
     const auto perSample = [&] {
+        if (!costed) return 0.0;
+        // Cluster pairs interfere only within the coherence length.
         const double clusters = clusterWaves(s, i, waves, w, size, scratch);
-        setup = listed + clusters * clusters;
-        return 1 + 2 * active + clusters * clusters / 2;
+        const double pairs = s.set->coherenceLen > 0 ? clusters * clusters / 2 : 0;
+        setup = listed + 2 * pairs;
+        return 1 + 2 * active + pairs;
     };
     if (band) {
         cost = perSample();
@@ -254,6 +263,7 @@ PixelMode planPixel(const SetWork& s, int32_t i, const std::vector<int32_t>& wav
         }
     }
     if (scratch.pairs.empty()) return PixelMode::Exact;
+    if (!costed) return PixelMode::Pairs;
     for (const auto& [a, b] : scratch.pairs) {
         const Wave& p = s.waves[a];
         const Wave& q = s.waves[b];
@@ -278,8 +288,8 @@ void samplePixel(const SetWork& s, int32_t i, const std::vector<int32_t>& waves,
         c.pathSum += scratch.paths[p];
         ++c.count;
     }
-    scratch.gamma.assign(static_cast<size_t>(clusters) * clusters, 0.0);
     if (coherenceLen > 0) {
+        scratch.gamma.assign(static_cast<size_t>(clusters) * clusters, 0.0);
         for (int32_t c = 0; c < clusters; ++c) {
             for (int32_t d = c + 1; d < clusters; ++d) {
                 const double ratio = (scratch.clusters[d].pathSum / scratch.clusters[d].count -
@@ -378,6 +388,7 @@ void samplePixel(const SetWork& s, int32_t i, const std::vector<int32_t>& waves,
             if (fc.count == 0) continue;
             total += std::norm(fc.f[0]) + std::norm(fc.f[1]) + std::norm(fc.f[2]) +
                      std::norm(fc.f[3]);
+            if (!(coherenceLen > 0)) continue;
             for (int32_t d = c + 1; d < clusters; ++d) {
                 const double gamma = scratch.gamma[c * clusters + d];
                 const Cluster& fd = scratch.clusters[d];

@@ -104,17 +104,19 @@ bool nextStretch(const SetWork& s, PixelSweep& sweep);
 // waves meet in it.
 inline bool needsMore(const PixelSweep& sweep) { return sweep.band || sweep.listed.size() > 1; }
 
-// Which way pixel i, reached by these waves, is summed; fills scratch.pairs with the overlapping span
-// pairs for the pairwise way, and cost with the planned work (pieces, or
-// setup and evaluations per sample).
+// Which way pixel i, reached by these waves, is summed; fills scratch.pairs
+// with the overlapping span pairs for the pairwise way and, when costed,
+// setup and cost with the planned work (pieces, or setting up and
+// evaluations per sample).
 PixelMode planPixel(const SetWork& s, int32_t i, const std::vector<int32_t>& waves, double w,
-                    double size, Scratch& scratch, double& setup, double& cost);
+                    double size, Scratch& scratch, double& setup, double& cost, bool costed);
 
 // Cross term of spans p and q over [lo, hi].
 double pairCross(const SetWork& s, const Wave& p, const Wave& q, double lo, double hi);
 
-// Samples pixel i, reached by these waves: adds to with the interference and the band powers (the
-// span powers are already in), to without the band powers. The pixels of a
-// set are sampled in order after clearing scratch.phases.
+// Samples pixel i, reached by these waves: adds to with the interference
+// and the band powers (the span powers are already in), to without the band
+// powers. The pixels of a set are sampled in order after clearing
+// scratch.phases.
 void samplePixel(const SetWork& s, int32_t i, const std::vector<int32_t>& waves, double w,
                  double size, Scratch& scratch, double& with, double& without);

@@ -349,7 +349,8 @@ TEST(CoherentSum, FoldedWavefrontInterferesWithItself) {
         hits[i].pathSlope = -0.002;
         hits[i].opticalPath = 10 - 0.002 * hits[i].pos;
     }
-    const DetectorReadout r = computeDetectorReadout(testDetector(2, 200), hits, coherentBench(), true);
+    const DetectorReadout r =
+        computeDetectorReadout(testDetector(2, 200), hits, coherentBench(), true);
     EXPECT_EQ(r.beamCount, 1);
     EXPECT_GT(r.visibility, 0.5);
 }
@@ -424,7 +425,8 @@ TEST(CoherentFields, LinearPhaseIntegralMatchesQuadrature) {
             for (int j = 0; j <= n; ++j) {
                 const double t = static_cast<double>(j) / n;
                 const double weight = j == 0 || j == n ? 1 : (j % 2 ? 4 : 2);
-                simpson += weight * (f0 + (f1 - f0) * t) * Complex{std::cos(beta * t), std::sin(beta * t)};
+                const Complex turn{std::cos(beta * t), std::sin(beta * t)};
+                simpson += weight * (f0 + (f1 - f0) * t) * turn;
             }
             simpson /= 3.0 * n;
             const Complex exact = linearPhaseIntegral(f0, f1, beta);
@@ -489,6 +491,7 @@ TEST(CoherentSum, BudgetSharesOutTheSamplesAndKeepsThePower) {
     EXPECT_GT(work.spent, 0.9 * kCoherentWorkBudget);
     EXPECT_GE(work.unsampledSets, 1);
     EXPECT_LT(work.unsampledSets, 20);
-    const DetectorReadout r = computeDetectorReadout(testDetector(2, 4096), hits, coherentBench(), true);
+    const DetectorReadout r =
+        computeDetectorReadout(testDetector(2, 4096), hits, coherentBench(), true);
     EXPECT_NEAR(r.power, r.rawPower, 0.02 * r.rawPower);
 }
