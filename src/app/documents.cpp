@@ -6,6 +6,7 @@
 #include <optional>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "app/file_dialogs.h"
 #include "app/history.h"
@@ -40,7 +41,14 @@ void pathPopup(AppState& app, const char* title, const char* prompt, const char*
 
     ImGui::TextDisabled("%s", prompt);
     ImGui::SetNextItemWidth(-FLT_MIN);
-    if (focusField) ImGui::SetKeyboardFocusHere();
+    if (focusField || ImGui::IsWindowAppearing()) {
+        // The field would take up its old cursor and selection again; a fresh
+        // state selects the whole path, so that typing replaces it as at the
+        // first opening.
+        ImGuiContext& g = *GImGui;
+        if (g.InputTextState.ID == ImGui::GetID("##path")) g.InputTextState.ID = 0;
+        ImGui::SetKeyboardFocusHere();
+    }
     bool confirm = ImGui::InputText("##path", app.pathBuffer, sizeof app.pathBuffer,
                                     ImGuiInputTextFlags_EnterReturnsTrue);
     ImGui::TextDisabled("%s", "Relative paths are taken from the folder the program was started in.");

@@ -330,6 +330,7 @@ protected:
         io.DeltaTime = 1.f / 60;
         io.KeyMap[ImGuiKey_Enter] = 257;
         io.KeyMap[ImGuiKey_Escape] = 256;
+        io.KeyMap[ImGuiKey_LeftArrow] = 263;
         unsigned char* pixels = nullptr;
         int w = 0, h = 0;
         io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
@@ -378,6 +379,26 @@ TEST_F(FallbackDialogTest, EmptyPathKeepsTheDialogOpenUntilEscape) {
     frame("Save layout", 256);
     EXPECT_FALSE(frame("Save layout"));
     EXPECT_EQ(app.statusMessage, "Ready");
+}
+
+// Every opening selects the whole path, so typing replaces it, whatever the
+// field was left like by the opening before (edited, cursor moved, cancelled).
+TEST_F(FallbackDialogTest, TypingReplacesThePathAtEveryOpening) {
+    auto type = [&](const char* text) {
+        ImGui::GetIO().AddInputCharactersUTF8(text);
+        frame("Save layout");
+    };
+    std::snprintf(app.pathBuffer, sizeof app.pathBuffer, "%s", "layout.gwl");
+    for (const char* typed : {"files/a", "files/b", "c.gwl"}) {
+        app.fallbackDialog = 2;
+        for (int i = 0; i < 3; ++i) frame("Save layout");
+        type(typed);
+        EXPECT_EQ(std::string(app.pathBuffer), typed);
+        // Move the cursor into the text, then cancel with Esc.
+        frame("Save layout", ImGui::GetIO().KeyMap[ImGuiKey_LeftArrow]);
+        frame("Save layout", 256);
+        ASSERT_FALSE(frame("Save layout"));
+    }
 }
 
 TEST_F(FallbackDialogTest, OpenFailureClosesTheDialogAndReportsIt) {
