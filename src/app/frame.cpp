@@ -18,6 +18,7 @@
 #include "ui/palette.h"
 #include "ui/properties_panel.h"
 #include "ui/readouts_panel.h"
+#include "ui/tab_overline.h"
 #include "ui/value_fields.h"
 
 namespace {
@@ -49,10 +50,12 @@ void sideTabsTile(AppState& app, const TileRect& r) {
     if (beginTile("Bench & rays / Readouts###sideTabs", r, ImGuiWindowFlags_NoTitleBar)) {
         if (ImGui::BeginTabBar("##sideTabs")) {
             if (ImGui::BeginTabItem("Bench & rays")) {
+                markSelectedTab();
                 drawBenchPanel(app);
                 ImGui::EndTabItem();
             }
             if (ImGui::BeginTabItem("Readouts")) {
+                markSelectedTab();
                 drawReadoutsPanel(app);
                 ImGui::EndTabItem();
             }

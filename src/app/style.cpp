@@ -95,7 +95,10 @@ void applyStyle(float s) {
     style.TabRounding = 4;
     style.ScaleAllSizes(s);
 
-    setExtraStyle(scaledExtraStyle(s));
+    ExtraStyle extra = scaledExtraStyle(s);
+    extra.tabSelectedOverline = ImGui::ColorConvertFloat4ToU32(accent(1));
+    extra.tabDimmedSelectedOverline = ImGui::ColorConvertFloat4ToU32(accent(0.55f));
+    setExtraStyle(extra);
 
     ImVec4* c = style.Colors;
     c[ImGuiCol_Text] = rgb(226, 231, 238);

@@ -13,6 +13,7 @@ ExtraStyle scaledExtraStyle(float s) {
     extra.separatorTextPaddingX *= s;
     extra.separatorTextPaddingY *= s;
     extra.dockingSeparatorSize *= s;
+    extra.tabBarOverlineSize *= s;
     return extra;
 }
 

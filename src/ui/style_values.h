@@ -12,6 +12,10 @@ struct ExtraStyle {
     float separatorTextPaddingX = 0;
     float separatorTextPaddingY = 2;
     float dockingSeparatorSize = 2;  // width of the borders between tiles
+    float tabBarOverlineSize = 2;    // the line on the selected tab
+    // Packed colours of that line (see ui/tab_overline.h): focused window, other.
+    unsigned int tabSelectedOverline = 0;
+    unsigned int tabDimmedSelectedOverline = 0;
 };
 
 // The figures for a scale.
