@@ -3,6 +3,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "ui/text_fit.h"
 #include "ui/value_fields.h"
 
 const char* const statusHint =
@@ -35,13 +36,14 @@ void drawStatusBar(AppState& app) {
         float x = ImGui::GetWindowWidth() - ImGui::CalcTextSize(right.c_str()).x - 14 * s;
         if (x < 0) x = 0;
 
-        // On a narrow window the right part wins; the left text is cut short.
-        const ImVec2 winPos = ImGui::GetWindowPos();
-        ImGui::PushClipRect(winPos, ImVec2(winPos.x + x - 8 * s, winPos.y + height), true);
+        // On a narrow window the right part wins; the left text is cut short,
+        // at a word and with an ellipsis, a gap before the right part.
         ImGui::AlignTextToFramePadding();
-        if (app.cursorText.empty()) ImGui::TextDisabled("%s", statusHint);
-        else ImGui::TextUnformatted(app.cursorText.c_str());
-        ImGui::PopClipRect();
+        const float room = x - ImGui::GetCursorPosX() - 24 * s;
+        if (app.cursorText.empty())
+            ImGui::TextDisabled("%s", fitTextEnd(statusHint, room, guiTextWidth).c_str());
+        else
+            ImGui::TextUnformatted(fitTextEnd(app.cursorText, room, guiTextWidth).c_str());
 
         ImGui::SameLine(x);
         ImGui::TextDisabled("%s", right.c_str());

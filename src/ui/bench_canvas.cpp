@@ -27,6 +27,7 @@
 #include "ui/colours.h"
 #include "ui/element_symbols.h"
 #include "ui/hover_tooltip.h"
+#include "ui/toolbar_flow.h"
 #include "ui/value_fields.h"
 
 namespace {
@@ -54,12 +55,15 @@ bool plainButton(const char* label, const char* tooltip) {
     return clicked;
 }
 
+// Five groups on as many rows as the tile's width needs.
 void toolbar(AppState& app) {
     const float S = app.uiScale;
     ImGui::SetCursorPos(ImVec2(8 * S, 6 * S));
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(6 * S, 6 * S));
+    ToolbarFlow flow = beginToolbarFlow(8 * S, ImGui::GetWindowContentRegionMax().x - 8 * S);
 
     const bool notPlacing = app.placingType < 0;
+    toolbarGroup(flow, groupWidth({buttonWidth("Select"), buttonWidth("Measure")}), false);
     if (toolButton("Select", app.activeTool == CanvasTool::Select && notPlacing,
                    "Select, move and rotate elements (V)")) {
         app.activeTool = CanvasTool::Select;
@@ -72,7 +76,7 @@ void toolbar(AppState& app) {
         app.placingType = -1;
     }
 
-    separator();
+    if (toolbarGroup(flow, groupWidth({textWidth("Snap"), 118 * S}), true)) separator();
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("Snap");
     ImGui::SameLine();
@@ -83,19 +87,24 @@ void toolbar(AppState& app) {
     delayedTooltip("Grid that dragged elements snap to.\nHold Alt while dragging to bypass.");
     ImGui::SameLine();
 
+    toolbarGroup(flow, groupWidth({textWidth("Units"), buttonWidth("in"), buttonWidth("mm")}), false);
+    ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("Units");
     ImGui::SameLine();
     if (toolButton("in", app.inchUnits, "Show positions in inches")) app.inchUnits = true;
     if (toolButton("mm", !app.inchUnits, "Show positions in millimetres")) app.inchUnits = false;
 
-    separator();
+    // Room for the widest zoom figure, so the rows do not change while zooming.
+    if (toolbarGroup(flow, groupWidth({buttonWidth("Fit"), buttonWidth("-"), buttonWidth("+"), textWidth("8888%")}),
+                     true))
+        separator();
     if (plainButton("Fit", "Fit the breadboard in view (F)")) app.fitRequested = true;
     if (plainButton("-", "Zoom out")) app.view.pixelsPerMm = zoomButtonStep(app.view.pixelsPerMm, false);
     if (plainButton("+", "Zoom in")) app.view.pixelsPerMm = zoomButtonStep(app.view.pixelsPerMm, true);
     ImGui::TextUnformatted(zoomPercentText(app.view.pixelsPerMm).c_str());
     ImGui::SameLine();
 
-    separator();
+    if (toolbarGroup(flow, groupWidth({checkboxWidth("Rays"), checkboxWidth("Labels")}), true)) separator();
     ImGui::Checkbox("Rays", &app.showRays);
     ImGui::SameLine();
     ImGui::Checkbox("Labels", &app.showLabels);
