@@ -7,9 +7,11 @@
 #include <imgui_internal.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/app_state.h"
 #include "app/frame.h"
@@ -145,7 +147,8 @@ struct HeadlessGui {
     // The text a window drew in the last frame, read back from its draw list:
     // every glyph quad is matched to its font glyph. Blanks are left out (they
     // draw nothing); a new line or a wide gap starts a new line of the result.
-    static std::string drawnText(const char* windowName) {
+    // `boxes` receives each byte's glyph rectangle (screen pixels).
+    static std::string drawnText(const char* windowName, std::vector<ImRect>* boxes = nullptr) {
         const ImGuiWindow* window = ImGui::FindWindowByName(windowName);
         if (!window) return "";
         std::map<std::pair<float, float>, const ImFontGlyph*> glyphs;
@@ -162,14 +165,30 @@ struct HeadlessGui {
             if (v[i + 2].uv.x != g.U1 || v[i + 2].uv.y != g.V1) continue;
             // The pen: where the glyph's line starts and where the next glyph goes.
             const float x = v[i].pos.x - g.X0, y = v[i].pos.y - g.Y0;
-            if (std::fabs(y - lastY) > 1 || x < lastX - 1 || x > lastX + 12) text += '\n';
+            if (std::fabs(y - lastY) > 1 || x < lastX - 1 || x > lastX + 12) {
+                text += '\n';
+                if (boxes) boxes->push_back(ImRect());
+            }
             char utf8[5] = {};
             ImTextCharToUtf8(utf8, g.Codepoint);
             text += utf8;
+            if (boxes) boxes->insert(boxes->end(), std::strlen(utf8), ImRect(v[i].pos, v[i + 2].pos));
             lastX = x + g.AdvanceX;
             lastY = y;
             i += 3;
         }
         return text;
+    }
+
+    // The centre of the first place where a window drew `text` (blanks left
+    // out), or (-1, -1).
+    static ImVec2 drawnTextCentre(const char* windowName, std::string text) {
+        std::erase(text, ' ');
+        std::vector<ImRect> boxes;
+        const size_t at = drawnText(windowName, &boxes).find(text);
+        if (at == std::string::npos || text.empty()) return ImVec2(-1, -1);
+        const ImRect& first = boxes[at];
+        const ImRect& last = boxes[at + text.size() - 1];
+        return ImVec2((first.Min.x + last.Max.x) / 2, (first.Min.y + last.Max.y) / 2);
     }
 };
