@@ -10,7 +10,7 @@ packages=(
   libtbb-dev
   clang
   zenity
-  xvfb xauth xdotool
+  xvfb xauth xdotool libx11-dev
   desktop-file-utils appstream
   dpkg-dev shared-mime-info libglib2.0-bin groff-base
 )

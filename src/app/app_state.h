@@ -52,6 +52,16 @@ struct MeasureTool {
     SnapPoint hoverSnap;
 };
 
+// A command that replaces the bench or ends the program, held back while
+// the user is asked whether to discard unsaved changes (app/unsaved_changes.h).
+enum class DocumentCommand : int32_t { None = 0, NewBench = 1, Open = 2, LoadExample = 3, Quit = 4 };
+struct DiscardQuestion {
+    DocumentCommand command = DocumentCommand::None;
+    int32_t example = 0;        // for LoadExample
+    bool ask = false;           // open the question in this frame
+    bool awaitingSave = false;  // "Save" asked for a file name; go on once it is written
+};
+
 struct AppState {
     Bench bench;
     TraceSettings traceSettings;
@@ -99,6 +109,11 @@ struct AppState {
     int32_t historyIndex = -1;
 
     std::string currentFile;
+    // The layout text of the bench as last opened, saved or adopted; the
+    // bench has unsaved changes while its text differs.
+    std::string savedLayout;
+    bool unsavedChanges = false;  // as found at the start of this frame
+    DiscardQuestion discardQuestion;
     char pathBuffer[512] = "layout.gwl";
     int32_t fallbackDialog = 0;  // 0 none, 1 open, 2 save
     int32_t nativeDialog = 0;    // 0 none, 1 open, 2 save

@@ -90,10 +90,12 @@ void saveDocument(AppState& app, bool saveAs) {
         return;
     }
     std::string error;
-    if (saveLayoutFile(app.bench, app.currentFile, &error))
+    if (saveLayoutFile(app.bench, app.currentFile, &error)) {
+        app.savedLayout = writeLayout(app.bench);
         app.statusMessage = "Saved " + app.currentFile;
-    else
+    } else {
         app.statusMessage = error;
+    }
 }
 
 void adoptBench(AppState& app, const Bench& bench) {
@@ -105,6 +107,7 @@ void adoptBench(AppState& app, const Bench& bench) {
     app.drag = DragState{};
     app.fitRequested = true;
     restartHistory(app);
+    app.savedLayout = app.history.back();
 }
 
 void newBench(AppState& app) {
@@ -141,9 +144,14 @@ bool saveDocumentAs(AppState& app, const std::string& path) {
         app.statusMessage = error;
         return false;
     }
+    app.savedLayout = writeLayout(app.bench);
     app.currentFile = path;
     app.statusMessage = "Saved " + app.currentFile;
     return true;
+}
+
+bool saveDialogPending(const AppState& app) {
+    return app.nativeDialog == kSaveRequest || app.fallbackDialog == kSaveRequest || ImGui::IsPopupOpen("Save layout");
 }
 
 std::string withLayoutExtension(const std::string& path) {

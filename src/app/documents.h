@@ -40,6 +40,9 @@ bool openDocumentFile(AppState& app, const std::string& path);
 // statusMessage either way; returns success.
 bool saveDocumentAs(AppState& app, const std::string& path);
 
+// A save dialog is requested or open (its outcome is not known yet).
+bool saveDialogPending(const AppState& app);
+
 // The name the native save dialog writes to: ".gwl" is appended when the
 // file-name part (after the last '/' or '\\') is empty or has no '.'.
 std::string withLayoutExtension(const std::string& path);

@@ -11,6 +11,7 @@
 #include "app/shortcuts.h"
 #include "app/status_bar.h"
 #include "app/tiles.h"
+#include "app/unsaved_changes.h"
 #include "detectors/bench_evaluation.h"
 #include "ui/bench_canvas.h"
 #include "ui/bench_settings_panel.h"
@@ -105,6 +106,7 @@ bool updateTrace(AppState& app) {
 void runFrame(AppState& app) {
     if (app.fonts.main) ImGui::PushFont(app.fonts.main);
 
+    app.unsavedChanges = hasUnsavedChanges(app);
     handleShortcuts(app);
     drawMainMenuBar(app);
     drawStatusBar(app);
@@ -119,6 +121,7 @@ void runFrame(AppState& app) {
     propertiesTile(app, tiles.rightTop);
     benchTile(app, tiles.centre);
     detectorWindows(app);
+    drawDiscardQuestion(app);
     drawFileDialogs(app);
     drawHelpWindows(app);
 

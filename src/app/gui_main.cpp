@@ -24,6 +24,7 @@
 #include "app/style.h"
 #include "app/test_mode.h"
 #include "app/tiles.h"
+#include "app/unsaved_changes.h"
 #include "examples/examples.h"
 #include "layout/layout_file.h"
 
@@ -80,6 +81,24 @@ double drawFrame(GLFWwindow* window, AppState& app) {
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     return start;
+}
+
+// The window's close button (or the window manager) sets the close flag;
+// the program ends only as File > Quit would, after asking about unsaved
+// changes. True when the loop is to end now.
+bool closeAsked(GLFWwindow* window, AppState& app) {
+    if (!glfwWindowShouldClose(window)) return false;
+    glfwSetWindowShouldClose(window, GLFW_FALSE);
+    runDocumentCommand(app, DocumentCommand::Quit);
+    return app.quitRequested;
+}
+
+// The title names the document and marks unsaved changes.
+void updateTitle(GLFWwindow* window, const AppState& app, std::string& title) {
+    std::string now = windowTitle(app);
+    if (now == title) return;
+    title = std::move(now);
+    glfwSetWindowTitle(window, title.c_str());
 }
 
 void openCommandLineFile(AppState& app, const std::string& path) {
@@ -142,8 +161,10 @@ int runGui(const ProgramPaths& paths, const std::string& pendingFile) {
         double rest = 0;  // seconds the loop may wait before the next frame
         long framesDrawn = 0;
 
-        while (!app.quitRequested && !glfwWindowShouldClose(window)) {
+        std::string title;  // as last set; the first frame sets it
+        while (!app.quitRequested) {
             waitForFrame(pacer, rest);
+            if (closeAsked(window, app)) break;
             if (glfwGetWindowAttrib(window, GLFW_ICONIFIED)) {
                 glfwWaitEventsTimeout(0.1);
                 rest = 0;
@@ -152,6 +173,7 @@ int runGui(const ProgramPaths& paths, const std::string& pendingFile) {
             applyTestInput(test, app, window, framesDrawn);
             const double frameStart = drawFrame(window, app);
 
+            updateTitle(window, app, title);
             framesDrawn++;
             const bool lastTestFrame = test.frameLimit > 0 && framesDrawn >= test.frameLimit;
             const bool shot = (lastTestFrame || (test.screenshotOnSignal && signalledScreenshotDue()));
@@ -170,7 +192,8 @@ int runGui(const ProgramPaths& paths, const std::string& pendingFile) {
                 wakePacer(pacer);
                 rest = 0;
             }
-            if (lastTestFrame) glfwSetWindowShouldClose(window, GLFW_TRUE);
+            // An unattended run ends without asking about unsaved changes.
+            if (lastTestFrame) app.quitRequested = true;
         }
 
         ImGui_ImplOpenGL3_Shutdown();

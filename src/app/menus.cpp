@@ -2,37 +2,41 @@
 #include "app/menus.h"
 
 #include <cstdint>
+#include <limits>
 
 #include <imgui.h>
 
 #include "app/documents.h"
 #include "app/history.h"
+#include "app/unsaved_changes.h"
 #include "examples/examples.h"
 #include "model/catalogue.h"
 #include "ui/colours.h"
 #include "ui/edit_commands.h"
+#include "ui/text_fit.h"
 
 namespace {
 
 const ImVec4 kAccent = colours::withAlphaF(colours::accent, 1);
+constexpr const char* kMakerSeparator = "   |   ";
 
 void fileMenu(AppState& app) {
     if (!ImGui::BeginMenu("File")) return;
-    if (ImGui::MenuItem("New bench", "Ctrl+N")) newBench(app);
-    if (ImGui::MenuItem("Open...", "Ctrl+O")) requestOpenDialog(app);
+    if (ImGui::MenuItem("New bench", "Ctrl+N")) runDocumentCommand(app, DocumentCommand::NewBench);
+    if (ImGui::MenuItem("Open...", "Ctrl+O")) runDocumentCommand(app, DocumentCommand::Open);
     if (ImGui::MenuItem("Save", "Ctrl+S")) saveDocument(app, false);
     if (ImGui::MenuItem("Save as...", "Ctrl+Shift+S")) saveDocument(app, true);
     ImGui::Separator();
     if (ImGui::BeginMenu("Examples")) {
         for (int i = 0; i < exampleCount(); i++) {
             ImGui::PushID(i);
-            if (ImGui::MenuItem(exampleName(i))) loadExampleDocument(app, i);
+            if (ImGui::MenuItem(exampleName(i))) runDocumentCommand(app, DocumentCommand::LoadExample, i);
             ImGui::PopID();
         }
         ImGui::EndMenu();
     }
     ImGui::Separator();
-    if (ImGui::MenuItem("Quit")) app.quitRequested = true;
+    if (ImGui::MenuItem("Quit")) runDocumentCommand(app, DocumentCommand::Quit);
     ImGui::EndMenu();
 }
 
@@ -99,8 +103,29 @@ void helpMenu(AppState& app) {
 }  // namespace
 
 std::string menuBarRightText(const AppState& app) {
-    if (app.currentFile.empty()) return "Corvane";
-    return app.currentFile + "   |   Corvane";
+    return fitMenuBarRightText(app, std::numeric_limits<float>::infinity(), [](std::string_view) { return 0.0f; });
+}
+
+std::string fitMenuBarRightText(const AppState& app, float maxWidth, const TextWidthFn& width) {
+    const std::string maker = "Corvane";
+    const DocumentLabel label = documentLabel(app, app.currentFile);
+    if (label.name.empty()) return width(maker) <= maxWidth ? maker : "";
+    const std::string tail = kMakerSeparator + maker;
+    if (width(label.text() + tail) <= maxWidth) return label.text() + tail;
+
+    // The path gives way from its start; the marker and the file name stay.
+    const std::string& path = label.name;
+    const std::string fileName = path.substr(path.find_last_of('/') + 1);
+    const std::string withFolders = std::string(kEllipsis) + "/" + fileName;
+    const std::string shortened = shortenPathFromLeft(path, maxWidth - width(label.marker) - width(tail), width);
+    const bool nameWhole = shortened == path || (shortened.size() >= withFolders.size() &&
+                                                 shortened.compare(0, 4, withFolders, 0, 4) == 0 &&
+                                                 shortened.compare(shortened.size() - fileName.size(),
+                                                                   fileName.size(), fileName) == 0);
+    if (nameWhole) return label.marker + shortened + tail;
+    // Too narrow for both: the file name without the maker's name.
+    const std::string alone = shortenPathFromLeft(path, maxWidth - width(label.marker), width);
+    return alone.empty() ? "" : label.marker + alone;
 }
 
 void drawMainMenuBar(AppState& app) {
@@ -126,10 +151,10 @@ void drawMainMenuBar(AppState& app) {
     viewMenu(app);
     helpMenu(app);
 
-    const std::string right = menuBarRightText(app);
-    const float x = ImGui::GetWindowWidth() - ImGui::CalcTextSize(right.c_str()).x - 16 * s;
-    if (x > ImGui::GetCursorPosX()) {
-        ImGui::SameLine(x);
+    const float end = ImGui::GetWindowWidth() - 16 * s;
+    const std::string right = fitMenuBarRightText(app, end - ImGui::GetCursorPosX() - 18 * s, guiTextWidth);
+    if (!right.empty()) {
+        ImGui::SameLine(end - guiTextWidth(right));
         ImGui::TextDisabled("%s", right.c_str());
     }
     ImGui::EndMainMenuBar();

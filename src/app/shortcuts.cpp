@@ -8,6 +8,7 @@
 
 #include "app/documents.h"
 #include "app/history.h"
+#include "app/unsaved_changes.h"
 #include "model/normalize.h"
 #include "model/units.h"
 #include "ui/edit_commands.h"
@@ -76,8 +77,8 @@ void ctrlKeys(AppState& app, bool shift) {
     }
     if (pressed(GLFW_KEY_Y)) redo(app);
     if (pressed(GLFW_KEY_D)) duplicateSelected(app);
-    if (pressed(GLFW_KEY_N)) newBench(app);
-    if (pressed(GLFW_KEY_O)) requestOpenDialog(app);
+    if (pressed(GLFW_KEY_N)) runDocumentCommand(app, DocumentCommand::NewBench);
+    if (pressed(GLFW_KEY_O)) runDocumentCommand(app, DocumentCommand::Open);
     if (pressed(GLFW_KEY_S)) saveDocument(app, shift);
 }
 

@@ -1,9 +1,10 @@
 // Unattended runs of the window (tests, screenshots, frame-time
 // measurements), driven by environment variables; the command line is not
 // affected:
-//   LUMESTACK_TEST_FRAMES=N        close the window after N drawn frames, as
-//                                  if the user had closed it; such a run
-//                                  draws every frame instead of resting
+//   LUMESTACK_TEST_FRAMES=N        end the run after N drawn frames, as
+//                                  File > Quit does but without asking about
+//                                  unsaved changes; such a run draws every
+//                                  frame instead of resting
 //   LUMESTACK_TEST_SCREENSHOT=png  save the last drawn frame as a PNG
 //   LUMESTACK_TEST_REST=1          rest when idle all the same
 //   LUMESTACK_TEST_PAN=px          pan the view by px pixels every frame

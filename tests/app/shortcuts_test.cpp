@@ -8,6 +8,7 @@
 #include "app/history.h"
 #include "app/shortcuts.h"
 #include "headless_gui.h"
+#include "layout/layout_file.h"
 #include "model/catalogue.h"
 
 namespace {
@@ -234,6 +235,8 @@ TEST(Shortcuts, DuplicateNewAndSave) {
 TEST(Shortcuts, NewBench) {
     HeadlessGui gui;
     setUpHistory(gui);
+    // As if just saved: no question (see unsaved_changes_test.cpp).
+    gui.app.savedLayout = writeLayout(gui.app.bench);
     gui.pressKey(GLFW_KEY_N, kCtrl);
     EXPECT_TRUE(gui.app.bench.elements.empty());
     EXPECT_EQ(gui.app.statusMessage, "New empty bench");
