@@ -1,10 +1,12 @@
-// Cost of tracing: a stress bench that runs into the default segment limit,
-// and every built-in example. ns_per_element_test is the trace time divided
-// by segments x elements, the number of surface tests of the linear scan.
+// Cost of tracing: benches that run into their segment limit or close to
+// it (a ring of elements round a fan of rays, the same boxed in by mirrors,
+// a crowd of random elements), and every built-in example.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 
 #include "examples/examples.h"
 #include "model/element.h"
@@ -23,26 +25,15 @@ Element placed(ElementType type, double x, double y, double angle, double size =
     return e;
 }
 
-// A point source of 2001 rays at nine wavelengths in the middle of a ring of
-// about thirty lenses, mirrors, splitters and gratings: enough branching to
-// reach the default limit of 400 000 segments.
-Bench stressBench() {
-    Bench b;
-    Element src = placed(Source, 305, 229, 0);
-    src.srcKind = SourcePoint;
-    src.rays = 2001;
-    src.spreadDeg = 360;
-    src.specKind = SpectrumLines;
-    src.lines = {420, 460, 500, 540, 580, 620, 660, 700, 740};
-    addElement(b, src);
-
+// About thirty lenses, mirrors, splitters and gratings on a ring round
+// (305, 229), facing the centre, tilted a little so the light wanders round.
+void addRing(Bench& b) {
     const int count = 30;
     for (int i = 0; i < count; ++i) {
         const double phi = 2 * kPi * (i + 0.5) / count;
         const double radius = i % 2 ? 120 : 190;
         const double x = 305 + radius * std::cos(phi);
         const double y = 229 + radius * 0.9 * std::sin(phi);
-        // Face the centre, tilted a little so the light wanders round.
         const double facing = std::atan2(229 - y, 305 - x) * 180 / kPi + 17 * (i % 5) - 30;
         Element e;
         switch (i % 6) {
@@ -73,34 +64,119 @@ Bench stressBench() {
         }
         addElement(b, e);
     }
+}
+
+Element fanSource(int32_t rays) {
+    Element src = placed(Source, 305, 229, 0);
+    src.srcKind = SourcePoint;
+    src.rays = rays;
+    src.spreadDeg = 360;
+    return src;
+}
+
+// A point source of 2001 rays at nine wavelengths in the middle of the
+// ring: enough branching to reach the default limit of 400 000 segments.
+Bench stressBench() {
+    Bench b;
+    Element src = fanSource(2001);
+    src.specKind = SpectrumLines;
+    src.lines = {420, 460, 500, 540, 580, 620, 660, 700, 740};
+    addElement(b, src);
+    addRing(b);
+    return b;
+}
+
+// A fan of 2000 rays at one wavelength in the middle of the ring, boxed in
+// by four flat mirrors facing inwards whose ends overlap.
+Bench boxedFanBench() {
+    Bench b;
+    addElement(b, fanSource(2000));
+    addRing(b);
+    const double half = 230;
+    const double sides[4][3] = {
+        {305 + half, 229, 180}, {305 - half, 229, 0}, {305, 229 + half, -90}, {305, 229 - half, 90}};
+    for (const auto& s : sides) addElement(b, placed(Mirror, s[0], s[1], s[2], 2 * half + 20));
+    return b;
+}
+
+TraceSettings boxedFanSettings() {
+    TraceSettings s;
+    s.maxInteractions = 200;
+    s.segmentLimit = 200000;
+    return s;
+}
+
+// Deterministic uniform numbers in [lo, hi).
+struct Lcg {
+    uint64_t s = 0x9E3779B97F4A7C15ull;
+    double next(double lo, double hi) {
+        s = s * 6364136223846793005ull + 1442695040888963407ull;
+        return lo + (hi - lo) * static_cast<double>(s >> 11) * 0x1.0p-53;
+    }
+    int32_t pick(int32_t n) { return std::min(n - 1, static_cast<int32_t>(next(0, n))); }
+};
+
+// 2000 elements of every kind, sizes, angles and places drawn at random
+// over the board, round a point source of 2001 rays at nine wavelengths.
+Bench crowdBench() {
+    Bench b;
+    Element src = fanSource(2001);
+    src.specKind = SpectrumLines;
+    src.lines = {420, 460, 500, 540, 580, 620, 660, 700, 740};
+    addElement(b, src);
+    Lcg rng;
+    for (int i = 0; i < 2000; ++i) {
+        const ElementType type = static_cast<ElementType>(1 + rng.pick(10));
+        Element e = placed(type, rng.next(0, 610), rng.next(0, 457), rng.next(-180, 180),
+                           rng.next(3, 40));
+        e.mShape = rng.pick(5);
+        e.concave = rng.pick(2) == 0;
+        e.roc = rng.next(40, 400);
+        e.lShape = rng.pick(5);
+        e.lModel = rng.pick(2);
+        e.r1 = rng.next(30, 300);
+        e.r2 = rng.next(30, 300);
+        e.gratingReflective = rng.pick(2) == 0;
+        e.linesPerMm = rng.next(100, 1200);
+        e.polarizing = rng.pick(3) == 0;
+        e.cube = rng.pick(2) == 0;
+        e.opening = e.size * rng.next(0, 0.8);
+        e.axisDeg = rng.next(0, 180);
+        addElement(b, e);
+    }
     return b;
 }
 
 // Traces the bench once per iteration and reports the counters.
-TraceResult runTraces(benchmark::State& state, const Bench& bench) {
+TraceResult runTraces(benchmark::State& state, const Bench& bench,
+                      const TraceSettings& settings = {}) {
     TraceResult r;
     double seconds = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        r = trace(bench);
+        r = trace(bench, settings);
         benchmark::DoNotOptimize(r.segments.data());
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     const double segments = static_cast<double>(r.segments.size());
-    const double elements = static_cast<double>(bench.elements.size());
     state.counters["segments"] = segments;
-    state.counters["elements"] = elements;
-    const double tests = segments * elements * static_cast<double>(state.iterations());
-    state.counters["ns_per_element_test"] = tests > 0 ? seconds * 1e9 / tests : 0;
+    state.counters["elements"] = static_cast<double>(bench.elements.size());
+    state.counters["limit_reached"] = r.limitReached ? 1 : 0;
+    const double total = segments * static_cast<double>(state.iterations());
+    state.counters["ns_per_segment"] = total > 0 ? seconds * 1e9 / total : 0;
     return r;
 }
 
-void traceStress(benchmark::State& state) {
-    const Bench bench = stressBench();
-    const TraceResult r = runTraces(state, bench);
-    state.counters["limit_reached"] = r.limitReached ? 1 : 0;
-}
+void traceStress(benchmark::State& state) { runTraces(state, stressBench()); }
 BENCHMARK(traceStress)->Name("trace/stress")->Unit(benchmark::kMillisecond);
+
+void traceBoxedFan(benchmark::State& state) {
+    runTraces(state, boxedFanBench(), boxedFanSettings());
+}
+BENCHMARK(traceBoxedFan)->Name("trace/boxed-fan")->Unit(benchmark::kMillisecond);
+
+void traceCrowd(benchmark::State& state) { runTraces(state, crowdBench()); }
+BENCHMARK(traceCrowd)->Name("trace/crowd")->Unit(benchmark::kMillisecond);
 
 void traceExample(benchmark::State& state) {
     runTraces(state, buildExample(static_cast<int>(state.range(0))));

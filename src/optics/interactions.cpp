@@ -69,8 +69,8 @@ double realLensRule(TraceContext& ctx, const RayAtSurface& at) {
 
 double idealLensRule(TraceContext& ctx, const RayAtSurface& at) {
     const Ray& r = at.ray;
-    ElementFrame& f = at.frame;
-    const LensData& L = frameLensData(f, r.wavelength);
+    const ElementFrame& f = at.frame;
+    const LensData& L = frameLensData(*ctx.lenses, f, r.wavelength);
     const double uEntry = at.hit.u;
     const double v = at.hit.v;
     double uExit = L.nodalRear, sigma = 1;
@@ -89,13 +89,12 @@ double idealLensRule(TraceContext& ctx, const RayAtSurface& at) {
     exit.x = f.cx + uExit * f.ax + v * f.px;
     exit.y = f.cy + uExit * f.ay + v * f.py;
     const double t2 = f.element->surfT * f.element->surfT;
-    std::vector<RaySegment>& segs = ctx.result->segments;
     // The limit bounds the stored segments, this inner one included.
-    if (segs.size() < static_cast<size_t>(std::max(0, ctx.segmentLimit))) {
+    if (ctx.segments->size() < ctx.segmentLimit) {
         appendSegment(ctx, {at.x, at.y, exit.x, exit.y, static_cast<float>(r.wavelength),
                             static_cast<float>(brightnessOf(r.brightnessScale, t2 * r.power))});
     } else {
-        ctx.result->limitReached = true;
+        markLimitReached(ctx);
     }
     return spawnRay(ctx, exit,
                     {.du = sigma, .dv = q, .power = t2 * r.power, .skipId = f.id, .extraPath = extra});
@@ -179,9 +178,8 @@ double dichroicRule(TraceContext& ctx, const RayAtSurface& at) {
 double detectorRule(TraceContext& ctx, const RayAtSurface& at) {
     if (!(at.du < 0)) return 0;  // the back of the housing
     const Ray& r = at.ray;
-    const ElementFrame& f = at.frame;
-    std::vector<DetectorHit>& hits = f.hits ? *f.hits : ctx.result->detectorHits[f.id];
-    hits.push_back({.pos = at.hit.v,
+    addDetectorHit(ctx, at.frame.slot,
+                   {.pos = at.hit.v,
                     .wavelength = r.wavelength,
                     .power = r.power,
                     .sourceId = r.sourceId,
@@ -194,7 +192,6 @@ double detectorRule(TraceContext& ctx, const RayAtSurface& at) {
                     .opticalPath = at.opticalPath,
                     .pathSlope = r.mediumIndex * at.dv,
                     .jones = r.jones});
-    ctx.result->onDetectors += r.power;
     return r.power;
 }
 
@@ -223,11 +220,9 @@ Jones jonesRotated(double alphaDeg, Complex d, Complex e) {
 }
 
 void appendSegment(TraceContext& ctx, const RaySegment& segment) {
-    std::vector<RaySegment>& segs = ctx.result->segments;
-    if (segs.size() == segs.capacity()) {
-        const size_t limit = static_cast<size_t>(std::max(0, ctx.segmentLimit));
-        segs.reserve(std::max(segs.size() + 1, std::min(limit, 2 * segs.capacity())));
-    }
+    std::vector<RaySegment>& segs = *ctx.segments;
+    if (segs.size() == segs.capacity())
+        segs.reserve(std::max(segs.size() + 1, std::min(ctx.segmentLimit, 2 * segs.capacity())));
     segs.push_back(segment);
 }
 

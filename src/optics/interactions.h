@@ -8,17 +8,7 @@
 
 #include "optics/ray.h"
 #include "optics/trace.h"
-
-// Working state an interaction writes to: the ray stack and the result.
-struct TraceContext {
-    std::vector<Ray>* stack = nullptr;
-    TraceResult* result = nullptr;
-    int32_t segmentLimit = 0;
-};
-
-// Appends a segment, growing the list at most to the segment limit so that
-// a trace that runs into the limit holds no spare capacity beyond it.
-void appendSegment(TraceContext& ctx, const RaySegment& segment);
+#include "optics/trace_sink.h"
 
 // Fixed Jones matrices of the interactions.
 Jones jonesMirror();                 // Rm
@@ -29,7 +19,7 @@ Jones jonesPbsTransmit();               // Pp
 // A ray where it meets an element: what every child of it starts from.
 struct RayAtSurface {
     const Ray& ray;
-    ElementFrame& frame;
+    const ElementFrame& frame;
     const SurfaceHit& hit;
     double du = 0, dv = 0;    // ray direction in the element frame
     double x = 0, y = 0;      // world hit point

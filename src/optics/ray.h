@@ -13,8 +13,6 @@
 #include "optics/geometry.h"
 #include "optics/jones.h"
 
-struct DetectorHit;
-
 struct Ray {
     double x = 0, y = 0;    // start point (world)
     double dx = 1, dy = 0;  // unit direction (world)
@@ -54,11 +52,14 @@ struct SurfaceHit {
     HitKind kind = HitNone;
 };
 
-// One element as the tracer sees it, built once per trace.
+// One element as the tracer sees it, built once per trace and only read
+// while tracing (several threads may share it).
 struct ElementFrame {
     const Element* element = nullptr;
     int32_t id = 0;
     int32_t type = 0;
+    int32_t slot = 0;       // position in the trace's frame list
+    int32_t lensSlot = -1;  // ideal lenses: entry in a LensCache
     bool idealLens = false;
     double cx = 0, cy = 0;  // body centre
     double ax = 1, ay = 0;  // axis
@@ -74,31 +75,49 @@ struct ElementFrame {
     double c1 = 0, c2 = 0;
     double frontVertex = 0, rearVertex = 0;
     double frontEdge = 0, rearEdge = 0;
-    // Ideal lens figures at the last wavelength asked for; lensData is pure,
-    // so remembering one wavelength only saves work.
-    double lensWavelength = std::numeric_limits<double>::quiet_NaN();
-    LensData lens;
-    // The detector's hit list inside the trace result.
-    std::vector<DetectorHit>* hits = nullptr;
 };
 
 ElementFrame buildFrame(const Element& e);
 
-// False when ray r cannot meet the frame's surfaces at a distance below
-// bestT: it passes farther from the body centre than the surfaces reach, or
-// they lie wholly behind it or beyond bestT. Every hit lies within t0 +-
-// reach, t0 = the distance of closest approach; the margins cover rounding.
-inline bool withinReach(const ElementFrame& f, const Ray& r, double bestT) {
-    if (f.reach < 0) return true;
-    const double rx = r.x - f.cx, ry = r.y - f.cy;
-    const double margin = f.reach + 1e-9 * (std::abs(rx) + std::abs(ry));
+// The frames of every element but the sources, in bench order, with their
+// slots and lens slots set.
+std::vector<ElementFrame> buildFrames(const Bench& bench, int32_t& idealLensCount);
+
+// False when ray r cannot meet surfaces within `reach` of the point (cx, cy)
+// at a distance below bestT (at or below it when `orEqual`): it passes
+// farther away, or the surfaces lie wholly behind it or beyond bestT. Every
+// hit lies within t0 +- reach, t0 = the distance of closest approach; the
+// margins cover rounding.
+inline bool reachable(double cx, double cy, double reach, const Ray& r, double bestT,
+                      bool orEqual) {
+    const double rx = r.x - cx, ry = r.y - cy;
+    const double margin = reach + 1e-9 * (std::abs(rx) + std::abs(ry));
     if (std::abs(rx * r.dy - ry * r.dx) > margin) return false;
     const double t0 = -(rx * r.dx + ry * r.dy);
-    return !(t0 + margin < 1e-7 || t0 - margin >= bestT);
+    if (t0 + margin < 1e-7) return false;
+    return orEqual ? !(t0 - margin > bestT) : !(t0 - margin >= bestT);
 }
 
-// lensData of an ideal lens frame at a wavelength, through the frame's cache.
-const LensData& frameLensData(ElementFrame& frame, double wavelength);
+// The frame's own reach test for a scan in bench order, where a tie at
+// bestT never replaces the best hit.
+inline bool withinReach(const ElementFrame& f, const Ray& r, double bestT) {
+    if (f.reach < 0) return true;
+    return reachable(f.cx, f.cy, f.reach, r, bestT, false);
+}
+
+// lensData of the ideal lenses at the last wavelength each was asked for;
+// lensData is pure, so remembering it only saves work. Each thread of a
+// trace has its own.
+struct LensCache {
+    struct Entry {
+        double wavelength = std::numeric_limits<double>::quiet_NaN();
+        LensData lens;
+    };
+    std::vector<Entry> entries;  // by ElementFrame::lensSlot
+};
+
+// lensData of an ideal lens frame at a wavelength, through the cache.
+const LensData& frameLensData(LensCache& cache, const ElementFrame& frame, double wavelength);
 
 // A ray in an element frame: start (u, v) and direction (du, dv).
 struct LocalRay {

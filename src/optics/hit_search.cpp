@@ -1,0 +1,447 @@
+// The nearest-hit search: the linear scan and the bounding-volume hierarchy.
+//
+// A hierarchy rather than a uniform grid: element sizes on one bench range
+// from a 0.1 mm aperture to a 500 mm mirror and their places cluster, so
+// fixed cells would be either far too many or each hold a crowd; boxes that
+// follow the elements adapt to both. The index only skips frames that the
+// ray provably cannot meet before the best hit so far; the hit itself is
+// computed by the same functions as in the scan, and of equal distances the
+// frame earlier in the bench wins, so both find the same hit bit for bit.
+//
+// In this file: frameHit; nearestHitLinear; the index build (the box of
+// each frame, surface-area splits); the search (both boxes of a node at
+// once, nearest first).
+#include "optics/hit_search.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "model/normalize.h"
+#include "optics/geometry.h"
+
+namespace {
+
+// Two lanes of doubles, the vector registers every x86-64 processor has;
+// other targets get the same from their own or from plain code.
+typedef double Lanes __attribute__((vector_size(16)));
+typedef int64_t LaneMask __attribute__((vector_size(16)));
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// Deeper than any tree of the splits below over a bench's elements.
+constexpr int kStackDepth = 128;
+constexpr int kBins = 16;
+// Frames a leaf holds: a vector pass over a few dozen frames costs less
+// than walking boxes down to each.
+constexpr int32_t kLeafSize = 32;
+constexpr int32_t kLanes = 2;
+
+inline Lanes load(const double* p) {
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline Lanes splat(double x) { return Lanes{x, x}; }
+
+
+// The lesser of two lanes, taking b where a < b is false (a not a number).
+inline Lanes lesser(Lanes a, Lanes b) { return a < b ? a : b; }
+inline Lanes greater(Lanes a, Lanes b) { return a > b ? a : b; }
+
+struct Box {
+    double x0 = kInf, y0 = kInf, x1 = -kInf, y1 = -kInf;
+};
+
+void include(Box& b, const Box& o) {
+    b.x0 = std::min(b.x0, o.x0);
+    b.y0 = std::min(b.y0, o.y0);
+    b.x1 = std::max(b.x1, o.x1);
+    b.y1 = std::max(b.y1, o.y1);
+}
+
+double halfPerimeter(const Box& b) { return (b.x1 - b.x0) + (b.y1 - b.y0); }
+
+// Where along the axis a frame's surfaces can lie, in its own frame: every
+// hit has |v| <= h and u within the returned range. The vertex sheet of a
+// conic runs from its vertex to conicSag at h (which also bounds it where h
+// is beyond the conic's own extent); the planes of an ideal lens lie where
+// lensData puts them at the ray's wavelength, so over a known set of
+// wavelengths they are bounded by the same figures the trace computes.
+// False when there is no finite bound.
+bool axialRange(const ElementFrame& f, const std::vector<double>& wavelengths, double& u0,
+                double& u1) {
+    u0 = u1 = 0;
+    if (f.type == Mirror) {
+        const double s = conicSag(f.c, f.k, f.h);
+        u0 = std::min(0.0, s);
+        u1 = std::max(0.0, s);
+    } else if (f.idealLens) {
+        if (wavelengths.empty()) return false;
+        u0 = kInf;
+        u1 = -kInf;
+        for (const double wavelength : wavelengths) {
+            const LensData lens = lensData(*f.element, wavelength);
+            u0 = std::min({u0, lens.nodalFront, lens.nodalRear});
+            u1 = std::max({u1, lens.nodalFront, lens.nodalRear});
+        }
+    } else if (f.type == Lens) {
+        const double s1 = conicSag(f.c1, 0, f.h), s2 = conicSag(f.c2, 0, f.h);
+        u0 = std::min(f.frontVertex + std::min(0.0, s1), f.rearVertex + std::min(0.0, s2));
+        u1 = std::max(f.frontVertex + std::max(0.0, s1), f.rearVertex + std::max(0.0, s2));
+    }
+    return std::isfinite(u0) && std::isfinite(u1) && std::isfinite(f.h);
+}
+
+// The world box of the rectangle u0..u1 by -h..h of the frame, widened.
+Box frameBox(const ElementFrame& f, double u0, double u1, double slack) {
+    Box b;
+    for (const double u : {u0, u1}) {
+        for (const double v : {-f.h, f.h}) {
+            const double x = f.cx + u * f.ax + v * f.px;
+            const double y = f.cy + u * f.ay + v * f.py;
+            include(b, {x, y, x, y});
+        }
+    }
+    b.x0 -= slack;
+    b.y0 -= slack;
+    b.x1 += slack;
+    b.y1 += slack;
+    return b;
+}
+
+struct Builder {
+    FrameIndex& index;
+    const std::vector<ElementFrame>& frames;
+    std::vector<int32_t> order;   // frame slots, split in place
+    std::vector<Box> boxes;       // by slot
+    std::vector<double> centreX, centreY;  // by slot: centre of the box
+
+    double centre(int32_t slot, bool alongX) const {
+        return alongX ? centreX[static_cast<size_t>(slot)] : centreY[static_cast<size_t>(slot)];
+    }
+
+    // Splits [begin, end) where the children's summed half perimeters,
+    // weighted by their counts, are least, trying kBins planes along each
+    // axis; at the middle when the centres coincide.
+    int32_t split(int32_t begin, int32_t end) {
+        Box spread;
+        for (int32_t i = begin; i < end; ++i) {
+            const int32_t s = order[static_cast<size_t>(i)];
+            include(spread, {centreX[static_cast<size_t>(s)], centreY[static_cast<size_t>(s)],
+                             centreX[static_cast<size_t>(s)], centreY[static_cast<size_t>(s)]});
+        }
+        double bestCost = kInf;
+        bool bestAlongX = true;
+        int bestBin = 0;
+        const auto binOf = [&](int32_t s, bool alongX) {
+            const double lo = alongX ? spread.x0 : spread.y0;
+            const double width = (alongX ? spread.x1 : spread.y1) - lo;
+            return std::min(kBins - 1, static_cast<int>((centre(s, alongX) - lo) / width * kBins));
+        };
+        for (const bool alongX : {true, false}) {
+            const double width = alongX ? spread.x1 - spread.x0 : spread.y1 - spread.y0;
+            if (!(width > 0)) continue;
+            Box binBox[kBins];
+            int32_t binCount[kBins] = {};
+            for (int32_t i = begin; i < end; ++i) {
+                const int32_t s = order[static_cast<size_t>(i)];
+                const int bin = binOf(s, alongX);
+                include(binBox[bin], boxes[static_cast<size_t>(s)]);
+                binCount[bin]++;
+            }
+            // The cost of every plane between bins, from both sides.
+            double leftCost[kBins];
+            Box acc;
+            int32_t n = 0;
+            for (int b = 0; b < kBins - 1; ++b) {
+                include(acc, binBox[b]);
+                n += binCount[b];
+                leftCost[b] = n > 0 ? n * halfPerimeter(acc) : 0;
+            }
+            acc = Box{};
+            n = 0;
+            for (int b = kBins - 1; b > 0; --b) {
+                include(acc, binBox[b]);
+                n += binCount[b];
+                const double cost = leftCost[b - 1] + (n > 0 ? n * halfPerimeter(acc) : 0);
+                if (cost < bestCost && n > 0 && n < end - begin) {
+                    bestCost = cost;
+                    bestAlongX = alongX;
+                    bestBin = b;
+                }
+            }
+        }
+        int32_t* items = order.data();
+        if (bestCost < kInf) {
+            const auto left = std::stable_partition(items + begin, items + end, [&](int32_t s) {
+                return binOf(s, bestAlongX) < bestBin;
+            });
+            const int32_t mid = static_cast<int32_t>(left - items);
+            if (mid > begin && mid < end) return mid;
+        }
+        return begin + (end - begin) / 2;
+    }
+
+    // Lays the frames [begin, end) out as a leaf; returns its child code.
+    int32_t leaf(int32_t begin, int32_t end) {
+        FrameIndex::Leaf l;
+        l.first = static_cast<int32_t>(index.slot.size());
+        for (int32_t i = begin; i < end; ++i) {
+            const int32_t slot = order[static_cast<size_t>(i)];
+            const Box& b = boxes[static_cast<size_t>(slot)];
+            index.x0.push_back(b.x0);
+            index.x1.push_back(b.x1);
+            index.y0.push_back(b.y0);
+            index.y1.push_back(b.y1);
+            index.slot.push_back(slot);
+        }
+        while (index.slot.size() % kLanes != 0) {
+            index.x0.push_back(kNaN);
+            index.x1.push_back(kNaN);
+            index.y0.push_back(kNaN);
+            index.y1.push_back(kNaN);
+            index.slot.push_back(-1);
+        }
+        l.count = static_cast<int32_t>(index.slot.size()) - l.first;
+        index.leaves.push_back(l);
+        return ~static_cast<int32_t>(index.leaves.size() - 1);
+    }
+
+    // Builds the subtree of [begin, end) (more than a leaf holds) into node.
+    void build(size_t node, int32_t begin, int32_t end) {
+        const int32_t mid = split(begin, end);
+        const int32_t range[3] = {begin, mid, end};
+        for (int i = 0; i < 2; ++i) {
+            Box b;
+            for (int32_t j = range[i]; j < range[i + 1]; ++j)
+                include(b, boxes[static_cast<size_t>(order[static_cast<size_t>(j)])]);
+            int32_t child = 0;
+            if (range[i + 1] - range[i] <= kLeafSize) {
+                child = leaf(range[i], range[i + 1]);
+            } else {
+                child = static_cast<int32_t>(index.nodes.size());
+                index.nodes.emplace_back();
+                build(static_cast<size_t>(child), range[i], range[i + 1]);
+            }
+            FrameIndex::Node& n = index.nodes[node];
+            n.x0[i] = b.x0;
+            n.x1[i] = b.x1;
+            n.y0[i] = b.y0;
+            n.y1[i] = b.y1;
+            n.child[i] = child;
+        }
+    }
+};
+
+// The search of one ray through the index. Frames come in any order here:
+// a hit at the best distance still wins when its frame is the earlier one
+// in the bench.
+struct IndexSearch {
+    const Ray& r;
+    const std::vector<ElementFrame>& frames;
+    const FrameIndex& index;
+    LensCache& lenses;
+    NearestHit best;
+    int32_t bestSlot = std::numeric_limits<int32_t>::max();
+    // The slab test of two boxes at once. Along an axis the ray does not
+    // move, 1/0 makes the slab all or nothing; a ray on a box's edge gets
+    // no number and misses, which loses nothing since every surface lies
+    // inside its box by the widening.
+    Lanes ox, oy, ix, iy;
+
+    IndexSearch(const Ray& ray, const std::vector<ElementFrame>& f, const FrameIndex& x,
+                LensCache& l)
+        : r(ray), frames(f), index(x), lenses(l) {
+        best.hit.t = kInf;
+        ox = splat(r.x);
+        oy = splat(r.y);
+        ix = splat(1 / r.dx);
+        iy = splat(1 / r.dy);
+    }
+
+    // The distance at which the ray enters each of two boxes, or no number
+    // where it misses one or the box lies behind it.
+    Lanes entries(const double* x0, const double* x1, const double* y0, const double* y1) const {
+        const Lanes ax = (load(x0) - ox) * ix, bx = (load(x1) - ox) * ix;
+        const Lanes ay = (load(y0) - oy) * iy, by = (load(y1) - oy) * iy;
+        const Lanes lo = greater(lesser(ax, bx), lesser(ay, by));
+        const Lanes hi = lesser(greater(ax, bx), greater(ay, by));
+        return (lo <= hi) & (hi >= splat(0)) ? lo : splat(kNaN);
+    }
+
+    void test(const ElementFrame& f) {
+        if (f.id == r.skipId) return;
+        const std::optional<SurfaceHit> hit = frameHit(f, r, lenses);
+        if (hit && (hit->t < best.hit.t || (hit->t == best.hit.t && f.slot < bestSlot))) {
+            best.hit = *hit;
+            best.frame = &f;
+            bestSlot = f.slot;
+        }
+    }
+
+    // Tries the frames of a leaf whose boxes the ray enters, nearest entry
+    // first, until the entry is beyond the best hit.
+    void scan(const FrameIndex::Leaf& leaf) {
+        alignas(16) double entry[kLeafSize + kLanes];
+        int32_t order[kLeafSize + kLanes];
+        const size_t first = static_cast<size_t>(leaf.first);
+        const double* x0 = index.x0.data() + first;
+        const double* x1 = index.x1.data() + first;
+        const double* y0 = index.y0.data() + first;
+        const double* y1 = index.y1.data() + first;
+        for (int32_t i = 0; i < leaf.count; i += kLanes) {
+            const Lanes e = entries(x0 + i, x1 + i, y0 + i, y1 + i);
+            std::memcpy(entry + i, &e, sizeof e);
+        }
+        int32_t m = 0;
+        for (int32_t i = 0; i < leaf.count; ++i) {
+            order[m] = i;
+            m += entry[i] <= best.hit.t;
+        }
+        for (int32_t a = 1; a < m; ++a) {
+            const int32_t x = order[a];
+            int32_t j = a;
+            for (; j > 0 && entry[order[j - 1]] > entry[x]; --j) order[j] = order[j - 1];
+            order[j] = x;
+        }
+        const int32_t* slots = index.slot.data() + first;
+        for (int32_t a = 0; a < m && entry[order[a]] <= best.hit.t; ++a)
+            test(frames[static_cast<size_t>(slots[order[a]])]);
+    }
+};
+
+}  // namespace
+
+std::optional<SurfaceHit> frameHit(const ElementFrame& f, const Ray& r, LensCache& lenses) {
+    const LocalRay local = toLocal(f, r);
+    switch (f.type) {
+        case Mirror:
+            return hitMirror(f, local);
+        case Lens:
+            if (!f.idealLens) return hitRealLens(f, local);
+            if (std::abs(local.du) < 1e-12) return std::nullopt;
+            return hitIdealLens(f, frameLensData(lenses, f, r.wavelength), local);
+        case Source:
+            return std::nullopt;
+        default:
+            return hitPlane(f, local);
+    }
+}
+
+NearestHit nearestHitLinear(const Ray& r, const std::vector<ElementFrame>& frames,
+                            LensCache& lenses) {
+    NearestHit best;
+    best.hit.t = kInf;
+    for (const ElementFrame& f : frames) {
+        if (f.id == r.skipId) continue;
+        if (!withinReach(f, r, best.hit.t)) continue;
+        const std::optional<SurfaceHit> hit = frameHit(f, r, lenses);
+        if (hit && hit->t < best.hit.t) {
+            best.hit = *hit;
+            best.frame = &f;
+        }
+    }
+    return best;
+}
+
+FrameIndex buildFrameIndex(const std::vector<ElementFrame>& frames,
+                           const std::vector<double>& wavelengths, double extent) {
+    FrameIndex index;
+    Builder builder{index,
+                    frames,
+                    {},
+                    std::vector<Box>(frames.size()),
+                    std::vector<double>(frames.size()),
+                    std::vector<double>(frames.size())};
+    // Beyond this scale rounding outgrows any margin worth having: every
+    // frame is then tried on every search, as in the scan.
+    constexpr double kFar = 1e12;
+    double scale = std::isfinite(extent) ? std::abs(extent) : kFar;
+    std::vector<double> u0s(frames.size()), u1s(frames.size());
+    for (const ElementFrame& f : frames) {
+        double u0 = 0, u1 = 0;
+        const bool bounded = axialRange(f, wavelengths, u0, u1);
+        const double size = std::abs(f.cx) + std::abs(f.cy) + std::abs(u0) + std::abs(u1) + f.h;
+        if (!bounded || !(size < kFar) || !(scale < kFar)) {
+            index.unbounded.push_back(f.slot);
+            continue;
+        }
+        const size_t s = static_cast<size_t>(f.slot);
+        u0s[s] = u0;
+        u1s[s] = u1;
+        builder.order.push_back(f.slot);
+        scale = std::max(scale, size);
+    }
+    if (builder.order.empty()) return index;
+    // Boxes are widened beyond the surfaces so that the rounding of the hit
+    // and of the box test never loses a frame the ray meets; near-tangent
+    // rays put a hit farthest off, by about 1e-8 of its distance.
+    const double slack = 1e-6 + 1e-7 * scale;
+    for (const int32_t slot : builder.order) {
+        const size_t s = static_cast<size_t>(slot);
+        const Box b = frameBox(frames[s], u0s[s], u1s[s], slack);
+        builder.boxes[s] = b;
+        builder.centreX[s] = (b.x0 + b.x1) / 2;
+        builder.centreY[s] = (b.y0 + b.y1) / 2;
+    }
+    const int32_t count = static_cast<int32_t>(builder.order.size());
+    if (count <= kLeafSize) {
+        builder.leaf(0, count);
+        return index;
+    }
+    index.nodes.emplace_back();
+    builder.build(0, 0, count);
+    return index;
+}
+
+NearestHit nearestHitIndexed(const Ray& r, const std::vector<ElementFrame>& frames,
+                             const FrameIndex& index, LensCache& lenses) {
+    IndexSearch s(r, frames, index, lenses);
+    for (const int32_t slot : index.unbounded) {
+        const ElementFrame& f = frames[static_cast<size_t>(slot)];
+        if (f.reach < 0 || reachable(f.cx, f.cy, f.reach, r, s.best.hit.t, true)) s.test(f);
+    }
+    if (index.leaves.empty()) return s.best;
+    if (index.nodes.empty()) {
+        s.scan(index.leaves[0]);
+        return s.best;
+    }
+
+    // A whole word for the child, so that reading an entry back meets
+    // stores of its own size.
+    struct Pending {
+        int64_t child;
+        double entry;
+    };
+    Pending stack[kStackDepth];
+    int depth = 0;
+    int32_t node = 0;
+    for (;;) {
+        const FrameIndex::Node& n = index.nodes[static_cast<size_t>(node)];
+        const Lanes lo = s.entries(n.x0, n.x1, n.y0, n.y1);
+        const LaneMask in = lo <= splat(s.best.hit.t);
+        // Both entered: the farther goes below the nearer, which comes off
+        // the stack next. Written without branches; depth counts only the
+        // children entered.
+        const int in0 = in[0] != 0, in1 = in[1] != 0;
+        const int nearer = in1 & ((in0 ^ 1) | (lo[1] < lo[0]));
+        stack[depth] = {n.child[1 - nearer], lo[1 - nearer]};
+        stack[depth + (in0 & in1)] = {n.child[nearer], lo[nearer]};
+        depth += in0 + in1;
+        node = -1;
+        while (depth > 0) {
+            const Pending p = stack[--depth];
+            if (!(p.entry <= s.best.hit.t)) continue;
+            if (p.child < 0) {
+                s.scan(index.leaves[static_cast<size_t>(~p.child)]);
+                continue;
+            }
+            node = static_cast<int32_t>(p.child);
+            break;
+        }
+        if (node < 0) return s.best;
+    }
+}
