@@ -82,6 +82,26 @@ void ctrlKeys(AppState& app, bool shift) {
     if (pressed(GLFW_KEY_S)) saveDocument(app, shift);
 }
 
+// Esc closes the open menu, context menu or drop-down: this GUI library
+// version does so only with keyboard navigation on, and while one is open
+// every other key is left alone. A modal dialog answers Esc itself. True
+// when Esc was used up.
+bool closePopupOnEscape() {
+    ImGuiContext& g = *GImGui;
+    if (g.OpenPopupStack.Size == 0 || !pressed(GLFW_KEY_ESCAPE)) return false;
+    int keep = 0;  // up to and with the topmost modal
+    for (int i = g.OpenPopupStack.Size - 1; i >= 0; --i) {
+        const ImGuiWindow* w = g.OpenPopupStack[i].Window;
+        if (w && (w->Flags & ImGuiWindowFlags_Modal)) {
+            keep = i + 1;
+            break;
+        }
+    }
+    if (keep == g.OpenPopupStack.Size) return false;
+    ImGui::ClosePopupToLevel(keep, true);
+    return true;
+}
+
 }  // namespace
 
 double nudgeStep(SnapMode snapMode) {
@@ -101,7 +121,7 @@ bool keyboardBusy() {
 }
 
 void handleShortcuts(AppState& app) {
-    if (keyboardBusy()) return;
+    if (closePopupOnEscape() || keyboardBusy()) return;
     const ImGuiIO& io = ImGui::GetIO();
     const bool ctrl = io.KeyCtrl || io.KeySuper;
     if (ctrl) ctrlKeys(app, io.KeyShift);

@@ -7,7 +7,8 @@
 // popup (menu, modal, context menu) is open.
 bool keyboardBusy();
 
-// Reads this frame's keys once, before the menus.
+// Reads this frame's keys once, before the menus. Esc first closes an open
+// menu or popup other than a modal dialog.
 void handleShortcuts(AppState& app);
 
 // The nudge step of the arrow keys for a snap mode, in mm.

@@ -1,5 +1,6 @@
 // Keyboard shortcuts through real frames: the Ctrl commands, the canvas
 // keys, and the conditions under which keys are left alone.
+#include <functional>
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -9,7 +10,9 @@
 #include "app/shortcuts.h"
 #include "headless_gui.h"
 #include "layout/layout_file.h"
+#include "examples/examples.h"
 #include "model/catalogue.h"
+#include "optics/geometry.h"
 
 namespace {
 
@@ -114,6 +117,64 @@ TEST(Shortcuts, IgnoredWhileAPopupIsOpen) {
     EXPECT_DOUBLE_EQ(firstX(gui), 30);
     EXPECT_DOUBLE_EQ(gui.app.bench.elements[0].angle, 0);
     EXPECT_NE(gui.app.selectedId, 0);
+}
+
+// Esc closes a menu of the menu bar and the canvas's context menu; the keys
+// work again afterwards.
+TEST(Shortcuts, EscapeClosesTheOpenMenuOrPopup) {
+    HeadlessGui gui;
+    adoptBench(gui.app, buildExample(0));
+    gui.app.fitFramesLeft = 0;
+    gui.frame();
+    gui.frame();
+    ImGuiIO& io = ImGui::GetIO();
+    auto popupOpen = [] { return GImGui->OpenPopupStack.Size > 0; };
+    auto click = [&](ImVec2 at, int button) {
+        io.MousePos = at;
+        gui.frame();
+        io.MouseDown[button] = true;
+        gui.frame();
+        io.MouseDown[button] = false;
+        gui.frame();
+    };
+    // The "File" menu, found by moving the pointer along the menu bar.
+    auto openFileMenu = [&] {
+        ImGuiWindow* bar = ImGui::FindWindowByName("##MainMenuBar");
+        if (!bar) return false;
+        const ImGuiID file = ImHashStr("File", 0, ImHashStr("##menubar", 0, bar->ID));
+        for (float x = 0; x < 400; x += 4) {
+            io.MousePos = ImVec2(x, bar->Pos.y + bar->Size.y / 2);
+            gui.frame();
+            if (GImGui->HoveredId != file) continue;
+            click(io.MousePos, 0);
+            return popupOpen();
+        }
+        return false;
+    };
+    const Element& lens = gui.app.bench.elements[1];
+    const BenchVec c = bodyCentre(lens);
+    const ScreenPoint onLens = worldToScreen(gui.app.view, c.x, c.y);
+
+    struct Case {
+        const char* what;
+        std::function<bool()> open;
+    } cases[] = {
+        {"File menu", openFileMenu},
+        {"context menu", [&] {
+             click(ImVec2(onLens.x, onLens.y), 1);
+             return popupOpen();
+         }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.open()) << c.what;
+        gui.app.selectedId = lens.id;
+        gui.pressKey(GLFW_KEY_ESCAPE);
+        EXPECT_FALSE(popupOpen()) << c.what;
+        EXPECT_EQ(gui.app.selectedId, lens.id) << c.what << ": the Esc that closes it does nothing else";
+        gui.pressKey(GLFW_KEY_ESCAPE);
+        EXPECT_EQ(gui.app.selectedId, 0) << c.what << ": the next Esc reaches the canvas";
+    }
+
 }
 
 TEST(Shortcuts, NudgeRotateAndDelete) {
