@@ -21,6 +21,7 @@
 #include "app/frame.h"
 #include "app/gl_window.h"
 #include "app/images.h"
+#include "app/key_queue.h"
 #include "app/style.h"
 #include "app/test_mode.h"
 #include "app/tiles.h"
@@ -67,6 +68,7 @@ void waitForFrame(FramePacer& pacer, double rest) {
 // One frame of the GUI drawn into the back buffer; returns the window
 // library's time at the frame's start, the GUI clock's "now".
 double drawFrame(GLFWwindow* window, AppState& app) {
+    deliverQueuedKeys(window);
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
     const double start = glfwGetTime();
@@ -152,6 +154,7 @@ int runGui(const ProgramPaths& paths, const std::string& pendingFile) {
         if (!pendingFile.empty()) openCommandLineFile(app, pendingFile);
 
         ImGui_ImplGlfw_InitForOpenGL(window, true);
+        installKeyQueue(window);
         ImGui_ImplOpenGL3_Init("#version 330");
         loadAppImages(app, paths.assetsFolder);
 
@@ -181,6 +184,7 @@ int runGui(const ProgramPaths& paths, const std::string& pendingFile) {
             glfwSwapBuffers(window);
 
             rest = mayRest ? restAfterFrame(pacer, app, *ImGui::GetDrawData()) : 0;
+            if (keysQueued()) rest = 0;  // the rest of a quick tap is due next frame
             // The time since the frame began counts against a timed wait.
             if (rest > 0 && rest != kRestUntilInput) {
                 rest -= glfwGetTime() - frameStart;

@@ -1,5 +1,5 @@
 // Unsaved work in the real program under the virtual display, with real X
-// input: an element deleted, the title marks the change; Ctrl+N asks and
+// input (keys as quick taps): an element deleted, the title marks the change; Ctrl+N asks and
 // Esc (Cancel) keeps the bench; closing the window asks, and Cancel keeps
 // it running; after Ctrl+S the window closes at once; the saved file holds
 // the edited bench.
@@ -35,12 +35,10 @@ std::string xdotool(const std::vector<std::string>& args) {
     return out;
 }
 
-// Held for a moment, as a hand presses a key.
+// A quick tap: pressed and released at once, often between two frames.
 void key(const std::string& chord) {
-    xdotool({"keydown", chord});
-    std::this_thread::sleep_for(100ms);
-    xdotool({"keyup", chord});
-    std::this_thread::sleep_for(400ms);
+    xdotool({"key", chord});
+    std::this_thread::sleep_for(500ms);
 }
 
 void askToClose(unsigned long window) {
