@@ -1,6 +1,7 @@
-// Cost of tracing: benches that run into their segment limit or close to
-// it (a ring of elements round a fan of rays, the same boxed in by mirrors,
-// a crowd of random elements), and every built-in example.
+// Cost of tracing: benches that run into their segment limit (a ring of
+// elements round a fan of rays, the same boxed in by mirrors, a crowd of
+// random elements), on one thread and on every core, and every built-in
+// example as the program traces it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -99,10 +100,11 @@ Bench boxedFanBench() {
     return b;
 }
 
-TraceSettings boxedFanSettings() {
+TraceSettings boxedFanSettings(int32_t threads) {
     TraceSettings s;
     s.maxInteractions = 200;
     s.segmentLimit = 200000;
+    s.threads = threads;
     return s;
 }
 
@@ -167,16 +169,30 @@ TraceResult runTraces(benchmark::State& state, const Bench& bench,
     return r;
 }
 
-void traceStress(benchmark::State& state) { runTraces(state, stressBench()); }
-BENCHMARK(traceStress)->Name("trace/stress")->Unit(benchmark::kMillisecond);
+TraceSettings withThreads(int32_t threads) {
+    TraceSettings s;
+    s.threads = threads;
+    return s;
+}
+
+// Argument: the thread count, 1 or 0 for every core.
+void traceStress(benchmark::State& state) {
+    runTraces(state, stressBench(), withThreads(static_cast<int32_t>(state.range(0))));
+}
+BENCHMARK(traceStress)->Name("trace/stress")->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(traceStress)->Name("trace/stress/all-cores")->Arg(0)->Unit(benchmark::kMillisecond);
 
 void traceBoxedFan(benchmark::State& state) {
-    runTraces(state, boxedFanBench(), boxedFanSettings());
+    runTraces(state, boxedFanBench(), boxedFanSettings(static_cast<int32_t>(state.range(0))));
 }
-BENCHMARK(traceBoxedFan)->Name("trace/boxed-fan")->Unit(benchmark::kMillisecond);
+BENCHMARK(traceBoxedFan)->Name("trace/boxed-fan")->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(traceBoxedFan)->Name("trace/boxed-fan/all-cores")->Arg(0)->Unit(benchmark::kMillisecond);
 
-void traceCrowd(benchmark::State& state) { runTraces(state, crowdBench()); }
-BENCHMARK(traceCrowd)->Name("trace/crowd")->Unit(benchmark::kMillisecond);
+void traceCrowd(benchmark::State& state) {
+    runTraces(state, crowdBench(), withThreads(static_cast<int32_t>(state.range(0))));
+}
+BENCHMARK(traceCrowd)->Name("trace/crowd")->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(traceCrowd)->Name("trace/crowd/all-cores")->Arg(0)->Unit(benchmark::kMillisecond);
 
 void traceExample(benchmark::State& state) {
     runTraces(state, buildExample(static_cast<int>(state.range(0))));

@@ -1,18 +1,21 @@
 // The ray tracer core: the traced region, the depth-first ray stack, the
 // limits, escape and the power bookkeeping. Launch rays are produced
 // lazily, in the order in which the stack would pop them had they all been
-// pushed up front.
+// pushed up front; large traces hand the launch rays left over to the
+// parallel trace once the one-thread loop has shown the work to be large.
 //
 // In this file: hashStep; traceStep (one ray: nearest hit or escape,
-// interaction, bookkeeping); traceInOrder (the loop over launch rays);
-// prepareWork (frames, region, launch plan, index); runTrace; the public
-// entry points.
+// interaction, bookkeeping); traceInOrder and traceRecorded (the loops over
+// launch rays); prepareWork (frames, region, launch plan, index); runTrace;
+// the public entry points.
 #include "optics/trace.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+
+#include <tbb/info.h>
 
 #include "model/units.h"
 #include "optics/geometry.h"
@@ -120,6 +123,8 @@ double rayExtent(const Bench& bench, const TraceRegion& region) {
 struct TraceOptions {
     bool indexed = true;
     bool eager = false;
+    int threads = 1;
+    ParallelTuning tuning = {};
 };
 
 TraceWork prepareWork(const Bench& bench, const TraceSettings& settings, const TraceOptions& o) {
@@ -136,7 +141,13 @@ TraceWork prepareWork(const Bench& bench, const TraceSettings& settings, const T
     return w;
 }
 
-TraceResult runTrace(const Bench& bench, const TraceSettings& settings, const TraceOptions& o) {
+int threadCount(int32_t requested) {
+    if (requested > 0) return requested;
+    return std::max(1, tbb::info::default_concurrency());
+}
+
+TraceResult runTrace(const Bench& bench, const TraceSettings& settings, const TraceOptions& o,
+                     const TraceControl& control) {
     const TraceWork w = prepareWork(bench, settings, o);
     TraceResult result;
     result.emitted = w.plan.emitted;
@@ -169,33 +180,79 @@ TraceResult runTrace(const Bench& bench, const TraceSettings& settings, const Tr
         stack.resize(static_cast<size_t>(w.plan.total));
         for (auto it = stack.rbegin(); it != stack.rend(); ++it) *it = takeLaunchRay(all);
     }
-    traceInOrder(w, ctx, cursor, w.plan.total);
+    const bool parallel = o.threads > 1 && w.plan.allKept && !o.eager;
+    const TraceStop stop = traceInOrder(w, ctx, cursor, w.plan.total,
+                                        parallel ? o.tuning.handOver : 0, control);
+    if (stop == TraceStop::HandOver) {
+        const size_t average = result.segments.size() / static_cast<size_t>(cursor.next);
+        traceInParallel(w, ctx, cursor.next, o.threads, std::max<size_t>(1, average), o.tuning,
+                        control);
+    }
     return result;
 }
 
 }  // namespace
 
+bool cancelled(const TraceControl& control) {
+    return control.cancel && control.cancel->load(std::memory_order_relaxed);
+}
+
 TraceStop traceInOrder(const TraceWork& w, TraceContext& ctx, LaunchCursor& cursor,
-                       int64_t end) {
+                       int64_t end, size_t handOver, const TraceControl& control) {
     std::vector<Ray>& stack = *ctx.stack;
     for (;;) {
-        if (stack.empty() && cursor.next >= end) return TraceStop::Done;
+        if (stack.empty()) {
+            if (control.launchesDone)
+                control.launchesDone->store(cursor.next, std::memory_order_relaxed);
+            if (cursor.next >= end) return TraceStop::Done;
+        }
         if (ctx.segments->size() >= w.limit) {
             ctx.result->limitReached = true;
             return TraceStop::Limit;
         }
-        traceStep(w, ctx, stack.empty() ? takeLaunchRay(cursor) : popRay(stack));
+        if (stack.empty()) {
+            if (cancelled(control)) return TraceStop::Cancelled;
+            if (handOver > 0 && ctx.segments->size() >= handOver) return TraceStop::HandOver;
+            traceStep(w, ctx, takeLaunchRay(cursor));
+        } else {
+            traceStep(w, ctx, popRay(stack));
+        }
     }
 }
 
-TraceResult trace(const Bench& bench, const TraceSettings& settings) {
-    return runTrace(bench, settings, {});
+void traceRecorded(const TraceWork& w, TraceContext& ctx, LaunchCursor& cursor, int64_t end,
+                   size_t cap, const std::atomic<bool>& stop) {
+    std::vector<Ray>& stack = *ctx.stack;
+    TraceRecord& record = *ctx.record;
+    while (cursor.next < end) {
+        if (stop.load(std::memory_order_relaxed)) return;
+        if (record.segments.size() >= cap) return;
+        traceStep(w, ctx, takeLaunchRay(cursor));
+        while (!stack.empty()) {
+            if (record.segments.size() >= cap) {
+                stack.clear();
+                return;
+            }
+            traceStep(w, ctx, popRay(stack));
+        }
+        record.launchEnds.push_back(recordEnd(record));
+    }
+}
+
+TraceResult trace(const Bench& bench, const TraceSettings& settings, const TraceControl& control) {
+    return runTrace(bench, settings, {.threads = threadCount(settings.threads)}, control);
 }
 
 TraceResult traceLinear(const Bench& bench, const TraceSettings& settings) {
-    return runTrace(bench, settings, {.indexed = false});
+    return runTrace(bench, settings, {.indexed = false}, {});
 }
 
 TraceResult traceEagerLaunch(const Bench& bench, const TraceSettings& settings) {
-    return runTrace(bench, settings, {.indexed = false, .eager = true});
+    return runTrace(bench, settings, {.indexed = false, .eager = true}, {});
+}
+
+TraceResult traceTuned(const Bench& bench, const TraceSettings& settings,
+                       const ParallelTuning& tuning, const TraceControl& control) {
+    return runTrace(bench, settings,
+                    {.threads = threadCount(settings.threads), .tuning = tuning}, control);
 }

@@ -2,6 +2,7 @@
 // hits on every detector face and the power bookkeeping of the bench.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -14,6 +15,9 @@ struct TraceSettings {
     double dropFraction = 0.001;
     int32_t segmentLimit = 400000;
     double beyondBoard = 150.0;  // mm
+    // Threads a large trace may use; 0 for every core, 1 for the one-thread
+    // trace. The result is the same bit for bit whatever the number.
+    int32_t threads = 0;
 };
 
 struct RaySegment {
@@ -50,4 +54,15 @@ struct TraceResult {
     bool limitReached = false;
 };
 
-TraceResult trace(const Bench& bench, const TraceSettings& settings = {});
+// A caller that runs the trace off its own thread can watch and stop it:
+// the trace counts the launch rays it has finished in `launchesDone` (out of
+// the result's sourceRays), and once `cancel` is set it ends at the next
+// launch ray, returning what it has, which the caller discards. Neither
+// changes what a trace that runs to its end computes.
+struct TraceControl {
+    std::atomic<int64_t>* launchesDone = nullptr;
+    const std::atomic<bool>* cancel = nullptr;
+};
+
+TraceResult trace(const Bench& bench, const TraceSettings& settings = {},
+                  const TraceControl& control = {});

@@ -1,5 +1,8 @@
-// Where tracing writes: the segments, the detector hits and the three sums
-// of the trace result.
+// Where tracing writes: straight into the trace result (the one-thread
+// trace), or into a record of launch rays traced ahead on another thread,
+// merged into the result later in launch order. A record keeps every
+// addition to the three sums in the order it was made, since floating-point
+// sums come out bit for bit the same only when added up in the same order.
 #pragma once
 
 #include <cstddef>
@@ -9,14 +12,31 @@
 #include "optics/ray.h"
 #include "optics/trace.h"
 
-// Working state of the tracing.
+struct TraceRecord {
+    std::vector<RaySegment> segments;
+    std::vector<DetectorHit> hits;
+    std::vector<int32_t> hitSlots;  // frame slot of the detector of each hit
+    std::vector<double> absorbed, leftBench, onDetectors;
+    // Where each finished launch ray's part of every list ends.
+    struct End {
+        size_t segments = 0, hits = 0, absorbed = 0, leftBench = 0, onDetectors = 0;
+    };
+    std::vector<End> launchEnds;
+};
+
+void clearRecord(TraceRecord& record);
+TraceRecord::End recordEnd(const TraceRecord& record);
+
+// Working state of the tracing on one thread.
 struct TraceContext {
     std::vector<Ray>* stack = nullptr;
     LensCache* lenses = nullptr;
-    std::vector<RaySegment>* segments = nullptr;
+    std::vector<RaySegment>* segments = nullptr;  // the result's or the record's
     size_t segmentLimit = 0;
+    // Exactly one of the two.
     TraceResult* result = nullptr;
-    // Each detector frame's hit list, by slot.
+    TraceRecord* record = nullptr;
+    // Straight into the result: each detector frame's hit list, by slot.
     std::vector<DetectorHit>* const* hitLists = nullptr;
 };
 
@@ -24,15 +44,35 @@ struct TraceContext {
 // a trace that runs into the limit holds no spare capacity beyond it.
 void appendSegment(TraceContext& ctx, const RaySegment& segment);
 
-inline void addAbsorbed(TraceContext& ctx, double power) { ctx.result->absorbed += power; }
+inline void addAbsorbed(TraceContext& ctx, double power) {
+    if (ctx.record)
+        ctx.record->absorbed.push_back(power);
+    else
+        ctx.result->absorbed += power;
+}
 
-inline void addLeftBench(TraceContext& ctx, double power) { ctx.result->leftBench += power; }
+inline void addLeftBench(TraceContext& ctx, double power) {
+    if (ctx.record)
+        ctx.record->leftBench.push_back(power);
+    else
+        ctx.result->leftBench += power;
+}
 
 // A hit on the face of the detector in frame slot `slot`.
 inline void addDetectorHit(TraceContext& ctx, int32_t slot, const DetectorHit& hit) {
-    ctx.hitLists[slot]->push_back(hit);
-    ctx.result->onDetectors += hit.power;
+    if (ctx.record) {
+        ctx.record->hits.push_back(hit);
+        ctx.record->hitSlots.push_back(slot);
+        ctx.record->onDetectors.push_back(hit.power);
+    } else {
+        ctx.hitLists[slot]->push_back(hit);
+        ctx.result->onDetectors += hit.power;
+    }
 }
 
-// The segment limit stopped a segment from being stored.
-inline void markLimitReached(TraceContext& ctx) { ctx.result->limitReached = true; }
+// The segment limit stopped a segment from being stored. A record needs no
+// flag: a launch ray that reaches the limit there is traced again straight
+// into the result.
+inline void markLimitReached(TraceContext& ctx) {
+    if (ctx.result) ctx.result->limitReached = true;
+}

@@ -1,6 +1,7 @@
-// The spatial index changes only how fast a trace gets there: on random
-// benches of every element kind, size, angle and place, under every limit,
-// it gives the plain linear scan bit for bit.
+// The spatial index and the parallel trace change only how fast a trace
+// gets there: on random benches of every element kind, size, angle and
+// place, under every limit, they give the plain linear one-thread trace
+// bit for bit.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -172,14 +173,25 @@ bool sameHit(const DetectorHit& a, const DetectorHit& b) {
 
 }  // namespace
 
-TEST(TraceIndex, RandomBenchesMatchTheLinearScan) {
+TEST(TraceIndex, RandomBenchesMatchTheLinearScanOnEveryThreadCount) {
+    // The parallel trace handed over early and in small chunks, so that
+    // these small benches take its merge, its retrace at the limit and its
+    // retrace of a tree that outgrew its record.
+    const ParallelTuning eager{.handOver = 1, .chunkLaunches = 3, .recordCap = 40};
     int limitedMidTree = 0;
     for (uint64_t seed = 0; seed < 300; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         RandomBench rb = randomBench(seed);
         const TraceResult reference = traceLinear(rb.bench, rb.settings);
         if (reference.limitReached) ++limitedMidTree;
-        ASSERT_TRUE(identical(reference, trace(rb.bench, rb.settings)));
+
+        TraceSettings one = rb.settings;
+        one.threads = 1;
+        ASSERT_TRUE(identical(reference, trace(rb.bench, one)));
+        TraceSettings four = rb.settings;
+        four.threads = 4;
+        ASSERT_TRUE(identical(reference, traceTuned(rb.bench, four, eager)));
+        ASSERT_TRUE(identical(reference, trace(rb.bench, four)));
     }
     EXPECT_GT(limitedMidTree, 50);  // the limit cut many traces short
 }

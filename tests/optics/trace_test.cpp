@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -443,4 +444,29 @@ TEST(LazyLaunch, SourceRayCountSaturatesInsteadOfOverflowing) {
     const TraceResult r = trace(b, s);
     EXPECT_EQ(r.sourceRays, 2147483647);
     EXPECT_TRUE(r.limitReached);
+}
+
+TEST(TraceControl, CountsFinishedLaunchRaysAndStopsWhenCancelled) {
+    Bench b;
+    add(b, pointSource(300, 200, 0, 400, 360));
+    for (int i = 0; i < 12; ++i) add(b, element(Mirror, 200 + 20 * i, 300, -90, 15));
+    // One thread, and four with the work handed over at once.
+    const ParallelTuning early{.handOver = 1, .chunkLaunches = 7};
+    for (const int32_t threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        TraceSettings s;
+        s.threads = threads;
+        std::atomic<int64_t> done{-1};
+        std::atomic<bool> cancel{false};
+        const TraceResult full =
+            traceTuned(b, s, early, {.launchesDone = &done, .cancel = &cancel});
+        EXPECT_EQ(done.load(), full.sourceRays);
+        expectSameResult(full, trace(b, s));
+
+        cancel = true;
+        const TraceResult stopped =
+            traceTuned(b, s, early, {.launchesDone = &done, .cancel = &cancel});
+        EXPECT_TRUE(stopped.segments.empty());
+        EXPECT_EQ(done.load(), 0);
+    }
 }
