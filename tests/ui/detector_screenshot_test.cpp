@@ -97,8 +97,9 @@ std::string takeShot(const fs::path& dir, const std::string& layoutFile, const s
     if (!ini.empty()) std::ofstream(settings / "Lumestack" / "lumestack_layout.ini") << ini;
     fs::remove(png);
     fs::remove(view);
-    // Enough frames after the clicks for a loaded display server.
-    const int frames = clicks.empty() ? 12 : 60;
+    // Enough frames to outlast the clicks (0.6 s each) when frames are
+    // quick, and to follow them on a loaded display server.
+    const int frames = clicks.empty() ? 12 : 60 + 80 * int(clicks.size());
     const std::vector<std::string> env = {"APPDATA=", "XDG_CONFIG_HOME=" + settings.string(),
                                           "LUMESTACK_TEST_FRAMES=" + std::to_string(frames),
                                           "LUMESTACK_TEST_SCREENSHOT=" + png.string(),
