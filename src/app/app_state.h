@@ -13,6 +13,7 @@
 #include "model/element.h"
 #include "optics/trace.h"
 #include "ui/bench_view.h"
+#include "ui/canvas_layers.h"
 #include "ui/snap_points.h"
 #include "ui/style_values.h"
 
@@ -139,6 +140,8 @@ struct AppState {
 
     // More frames asked for by this frame's code; cleared before each frame.
     RedrawRequest redraw;
+    // The canvas's cached board and ray pictures (textures of the renderer).
+    CanvasLayers canvasLayers;
 };
 
 // Most entries the edit history keeps.

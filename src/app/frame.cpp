@@ -73,9 +73,11 @@ void propertiesTile(AppState& app, const TileRect& r) {
 
 void benchTile(AppState& app, const TileRect& r) {
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    // The canvas paints its own background (filling the window under it
+    // first would double the cost of its pixels on a software renderer).
     const bool open = beginTile("Bench", r,
                                 ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoScrollbar |
-                                    ImGuiWindowFlags_NoScrollWithMouse);
+                                    ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBackground);
     ImGui::PopStyleVar();
     if (open) benchCanvas(app);
     ImGui::End();

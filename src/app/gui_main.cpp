@@ -159,6 +159,7 @@ int runGui(const ProgramPaths& paths, const std::string& pendingFile) {
         loadAppImages(app, paths.assetsFolder);
 
         const TestMode test = readTestMode();
+        app.canvasLayers.enabled = !test.directCanvas;
         const bool mayRest = testModeAllowsRest(test);
         FramePacer pacer;
         double rest = 0;  // seconds the loop may wait before the next frame
@@ -200,6 +201,7 @@ int runGui(const ProgramPaths& paths, const std::string& pendingFile) {
             if (lastTestFrame) app.quitRequested = true;
         }
 
+        releaseCanvasLayers(app.canvasLayers);
         ImGui_ImplOpenGL3_Shutdown();
         ImGui_ImplGlfw_Shutdown();
         // Writes the GUI layout settings file, which asks app for the tile shares.

@@ -108,9 +108,13 @@ TileLayout layoutTiles(AppState& app) {
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0);
     ImGui::PushStyleColor(ImGuiCol_WindowBg, ImGui::GetColorU32(ImGuiCol_Border));
+    // No background: the splitters below paint the gaps between the tiles in
+    // the border colour themselves, and a window-sized fill behind the tiles
+    // would cost a third of every frame on a software renderer.
     const ImGuiWindowFlags hostFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
-                                       ImGuiWindowFlags_NoNavFocus | ImGuiWindowFlags_NoScrollWithMouse;
+                                       ImGuiWindowFlags_NoNavFocus | ImGuiWindowFlags_NoScrollWithMouse |
+                                       ImGuiWindowFlags_NoBackground;
     ImGui::Begin("##tiles", nullptr, hostFlags);
     // Windows that never come to the front are created at the back, so the
     // panels made later would end up behind this one.

@@ -1,10 +1,12 @@
 // The bench canvas: toolbar, view update and the drawing of everything that
-// does not belong to a pointer gesture. Nothing is cached between frames.
+// does not belong to a pointer gesture. The board and the rays go through
+// cached layers (ui/canvas_layers.h) when the renderer allows it.
 //
 // Contents: additive ray blending; toolbar; board (holes, outline, scales,
-// caption); rays; outlines and labels; the unattended-run view file; then
-// the public steps: fit, toolbar pieces, scale and zoom texts, labels,
-// drawBenchCanvas and benchCanvas (the frame's canvas with its pointer step).
+// caption); rays; outlines and labels; layer contents; the window
+// background; the unattended-run view file; then the public steps: fit,
+// toolbar pieces, scale and zoom texts, labels, drawBenchCanvas and
+// benchCanvas (the frame's canvas with its pointer step).
 #include "ui/bench_canvas.h"
 
 #include <GL/gl.h>
@@ -24,6 +26,7 @@
 #include "optics/geometry.h"
 #include "optics/spectrum.h"
 #include "ui/canvas_interaction.h"
+#include "ui/canvas_layers.h"
 #include "ui/colours.h"
 #include "ui/element_symbols.h"
 #include "ui/hover_tooltip.h"
@@ -113,7 +116,9 @@ void toolbar(AppState& app) {
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 4 * S);
 }
 
-void drawBoard(ImDrawList* dl, const AppState& app, ImFont* font, float fontSize) {
+// The board for the view, with the holes of the screen area `area` (the
+// canvas, or a layer that reaches beyond it).
+void drawBoard(ImDrawList* dl, const AppState& app, const ScreenArea& area, ImFont* font, float fontSize) {
     const BenchView& v = app.view;
     const int32_t W = app.bench.boardWidth, D = app.bench.boardDepth;
     const double Wmm = W * kMmPerInch, Dmm = D * kMmPerInch;
@@ -137,9 +142,9 @@ void drawBoard(ImDrawList* dl, const AppState& app, ImFont* font, float fontSize
     }
 
     if (app.showHoles && P >= 5 && W > 0 && D > 0) {
-        // Only the rows and columns inside the canvas.
-        const WorldPoint lt = screenToWorld(v, v.canvasX, v.canvasY);
-        const WorldPoint rb = screenToWorld(v, v.canvasX + v.canvasWidth, v.canvasY + v.canvasHeight);
+        // Only the rows and columns inside the area.
+        const WorldPoint lt = screenToWorld(v, area.minX, area.minY);
+        const WorldPoint rb = screenToWorld(v, area.maxX, area.maxY);
         auto lowIndex = [](double world) { return std::max(0.0, std::floor(world / kMmPerInch - 1)); };
         auto highIndex = [](double world, int32_t count) {
             return std::min(std::ceil(world / kMmPerInch), double(count - 1));
@@ -185,14 +190,14 @@ void drawBoard(ImDrawList* dl, const AppState& app, ImFont* font, float fontSize
     dl->AddText(font, fontSize, ImVec2(tl.x, tl.y - fontSize - 5), colours::scaleText, caption);
 }
 
-void drawRays(ImDrawList* dl, const AppState& app) {
+void drawRays(ImDrawList* dl, const AppState& app, const ScreenArea& area) {
     const BenchView& v = app.view;
     const float width = app.rayWidth * app.uiScale;
-    // Segments wholly outside the canvas are left out; the clip would hide
+    // Segments wholly outside the area are left out; the clip would hide
     // them anyway, and a long trace would otherwise flood the draw list.
     const float pad = width + 2;
-    const float left = v.canvasX - pad, right = v.canvasX + v.canvasWidth + pad;
-    const float top = v.canvasY - pad, bottom = v.canvasY + v.canvasHeight + pad;
+    const float left = area.minX - pad, right = area.maxX + pad;
+    const float top = area.minY - pad, bottom = area.maxY + pad;
 
     dl->AddCallback(additiveBlend, nullptr);
     float lastWavelength = -1;
@@ -255,14 +260,57 @@ void drawOutlinesAndLabels(ImDrawList* dl, const AppState& app, ImFont* font, fl
     }
 }
 
+// Everything besides the view that the board layer shows.
+std::string boardLayerContent(const AppState& app, const ImFont* font) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%d %d %d %d %.9g %p %.9g", int(app.bench.boardWidth), int(app.bench.boardDepth),
+                  int(app.showHoles), int(app.inchUnits), double(app.uiScale), static_cast<const void*>(font),
+                  double(font->FontSize));
+    return text;
+}
+
+// Everything besides the view that the ray layer shows: the trace (the
+// signature names the bench and settings it belongs to) and the display
+// settings of the rays.
+std::string rayLayerContent(const AppState& app) {
+    char text[96];
+    std::snprintf(text, sizeof text, "|%zu %.9g %.9g %.9g", app.traceResult.segments.size(), double(app.rayBrightness),
+                  double(app.rayWidth), double(app.uiScale));
+    return app.traceSignature + text;
+}
+
+// The canvas's window draws no background: filling it under the canvas
+// would double the cost of the canvas's pixels on a software renderer. Its
+// background goes where the canvas leaves the window free (the toolbar's
+// strip above `canvasTop`, the ring outside the canvas's clip), with the
+// window's border drawn again over it, as an ordinary background lies under
+// the border.
+void paintWindowBackground(ImDrawList* dl, float canvasTop) {
+    const ImGuiWindow* w = ImGui::GetCurrentWindow();
+    const ImVec2 a = w->Pos, b(w->Pos.x + w->Size.x, w->Pos.y + w->Size.y);
+    const ImRect& in = w->InnerClipRect;
+    const float top = std::min(canvasTop, b.y);
+    const ImU32 bg = ImGui::GetColorU32(ImGuiCol_WindowBg);
+    dl->PushClipRect(a, b, false);
+    dl->AddRectFilled(a, ImVec2(b.x, top), bg);
+    dl->AddRectFilled(ImVec2(a.x, top), ImVec2(in.Min.x, b.y), bg);
+    dl->AddRectFilled(ImVec2(in.Max.x, top), b, bg);
+    dl->AddRectFilled(ImVec2(in.Min.x, std::max(top, in.Max.y)), ImVec2(in.Max.x, b.y), bg);
+    if (w->WindowBorderSize > 0)
+        dl->AddRect(a, b, ImGui::GetColorU32(ImGuiCol_Border), w->WindowRounding, 0, w->WindowBorderSize);
+    dl->PopClipRect();
+}
+
 // Unattended runs (LUMESTACK_TEST_VIEW=path) record the view of the last
-// drawn frame, so a screenshot test knows where the bench landed on screen.
-void writeTestView(const BenchView& v) {
+// drawn frame, so a screenshot test knows where the bench landed on screen,
+// and how often the board and the picture layers were drawn.
+void writeTestView(const BenchView& v, const CanvasLayers& layers) {
     static const char* const path = std::getenv("LUMESTACK_TEST_VIEW");
     if (path == nullptr || *path == '\0') return;
     if (std::FILE* f = std::fopen(path, "w")) {
-        std::fprintf(f, "%.9g %.9g %.9g %.9g %.17g %.17g %.17g\n", v.canvasX, v.canvasY, v.canvasWidth,
-                     v.canvasHeight, v.centreX, v.centreY, v.pixelsPerMm);
+        std::fprintf(f, "%.9g %.9g %.9g %.9g %.17g %.17g %.17g %lld %lld\n", v.canvasX, v.canvasY, v.canvasWidth,
+                     v.canvasHeight, v.centreX, v.centreY, v.pixelsPerMm, layers.board.redraws,
+                     layers.picture.redraws);
         std::fclose(f);
     }
 }
@@ -330,7 +378,7 @@ std::string elementLabel(const AppState& app, const Element& e) {
     return label;
 }
 
-void drawBenchCanvas(ImDrawList* dl, const AppState& app) {
+void drawBenchCanvas(ImDrawList* dl, const AppState& app, CanvasLayers& layers) {
     const BenchView& v = app.view;
     const ImVec2 cmin(v.canvasX, v.canvasY);
     const ImVec2 cmax(v.canvasX + v.canvasWidth, v.canvasY + v.canvasHeight);
@@ -338,9 +386,22 @@ void drawBenchCanvas(ImDrawList* dl, const AppState& app) {
     const float fontSize = font->FontSize;
 
     dl->PushClipRect(cmin, cmax, true);
-    dl->AddRectFilled(cmin, cmax, colours::canvasBackground);
-    drawBoard(dl, app, font, fontSize);
-    if (app.showRays) drawRays(dl, app);
+    // The background fills the whole area drawn, so that the board layer is
+    // opaque and still covers the canvas when a pan shifts it.
+    auto board = [&](ImDrawList* list, const ScreenArea& area) {
+        list->AddRectFilled(ImVec2(area.minX, area.minY), ImVec2(area.maxX, area.maxY), colours::canvasBackground);
+        drawBoard(list, app, area, font, fontSize);
+    };
+    auto rays = [&](ImDrawList* list, const ScreenArea& area) { drawRays(list, app, area); };
+    const bool anyRays = app.showRays && !app.traceResult.segments.empty();
+    if (layers.enabled) {
+        drawCanvasLayers(dl, layers, v, boardLayerContent(app, font), board, anyRays ? rayLayerContent(app) : "",
+                         anyRays ? LayerDrawing(rays) : LayerDrawing());
+    } else {
+        const ScreenArea canvas{cmin.x, cmin.y, cmax.x, cmax.y};
+        board(dl, canvas);
+        if (anyRays) rays(dl, canvas);
+    }
 
     for (const Element& e : app.bench.elements) {
         int32_t style = 0;
@@ -362,11 +423,19 @@ void drawBenchCanvas(ImDrawList* dl, const AppState& app) {
 }
 
 void benchCanvas(AppState& app) {
+    // The window has no background of its own; it gets one here, behind the
+    // toolbar, where the canvas does not cover it.
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->ChannelsSplit(2);
+    dl->ChannelsSetCurrent(1);
     toolbar(app);
-
     const ImVec2 avail = ImGui::GetContentRegionAvail();
-    if (avail.x < 50 || avail.y < 50) return;
     const ImVec2 pos = ImGui::GetCursorScreenPos();
+    const bool canvasShown = avail.x >= 50 && avail.y >= 50;
+    dl->ChannelsSetCurrent(0);
+    paintWindowBackground(dl, canvasShown ? pos.y : FLT_MAX);
+    dl->ChannelsMerge();
+    if (!canvasShown) return;
     ImGui::InvisibleButton("canvas", avail,
                            ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
                                ImGuiButtonFlags_MouseButtonMiddle);
@@ -386,8 +455,14 @@ void benchCanvas(AppState& app) {
         app.fitRequested = false;
     }
 
-    ImDrawList* dl = ImGui::GetWindowDrawList();
-    drawBenchCanvas(dl, app);
+    // A picture drawn again or moved asks for one more frame: the loop's
+    // picture comparison cannot see into the layers.
+    const CanvasLayers& layers = app.canvasLayers;
+    const long long redraws = layers.picture.redraws;
+    const ScreenCopy shown = layers.shown;
+    drawBenchCanvas(dl, app, app.canvasLayers);
+    if (layers.picture.redraws != redraws || layers.shown.x != shown.x || layers.shown.y != shown.y)
+        requestFrame(app.redraw);
 
     // The pointer acts on what was drawn; its overlays go on top, clipped
     // to the canvas and in the small font like the labels.
@@ -397,5 +472,5 @@ void benchCanvas(AppState& app) {
     drawGestureOverlays(dl, app, hovered);
     if (app.fonts.small) ImGui::PopFont();
     dl->PopClipRect();
-    writeTestView(app.view);
+    writeTestView(app.view, app.canvasLayers);
 }

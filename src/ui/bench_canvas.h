@@ -10,6 +10,7 @@
 #include "ui/bench_view.h"
 
 struct AppState;
+struct CanvasLayers;
 struct ImDrawList;
 
 // Centres the board and zooms so it fits with 90 px to spare for the scales.
@@ -40,10 +41,11 @@ std::string zoomPercentText(double pixelsPerMm);
 std::string elementLabel(const AppState& app, const Element& element);
 
 // Draws everything of the canvas that does not depend on a gesture, into the
-// draw list, for the canvas rectangle already stored in app.view.
-void drawBenchCanvas(ImDrawList* drawList, const AppState& app);
+// draw list, for the canvas rectangle already stored in app.view; the board
+// and the rays through the cached layers when they are enabled.
+void drawBenchCanvas(ImDrawList* drawList, const AppState& app, CanvasLayers& layers);
 
 // The whole canvas for one frame, drawn into the current window. With
-// LUMESTACK_TEST_VIEW=path set, the view of each frame is written to that
-// file (unattended screenshot runs).
+// LUMESTACK_TEST_VIEW=path set, the view of each frame and the redraw counts
+// of the cached layers are written to that file (unattended screenshot runs).
 void benchCanvas(AppState& app);

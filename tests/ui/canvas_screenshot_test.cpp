@@ -41,6 +41,7 @@ struct Shot {
     int width = 0, height = 0;
     std::vector<unsigned char> rgba;
     BenchView view;
+    long long boardRedraws = 0, pictureRedraws = 0;  // of the cached layers
 
     Rgb8 at(ScreenPoint p) const {
         const int x = int(std::floor(p.x)), y = int(std::floor(p.y));
@@ -69,7 +70,8 @@ bool onPath(const std::string& name) {
 // Runs the program in `dir` on the given layout file, a name relative to
 // `dir` (none: the start-up bench, which is example 0), and reads back its
 // last frame and view. An empty result means success.
-std::string takeShot(const fs::path& dir, const std::string& layoutFile, Shot& shot) {
+std::string takeShot(const fs::path& dir, const std::string& layoutFile, Shot& shot,
+                     const std::vector<std::string>& extraEnv = {}) {
     // LUMESTACK_TEST_PROGRAM points the test at another build of the program.
     const char* other = std::getenv("LUMESTACK_TEST_PROGRAM");
     const std::string program = other && *other ? other : std::string(LUMESTACK_BINARY_DIR) + "/lumestack";
@@ -82,9 +84,9 @@ std::string takeShot(const fs::path& dir, const std::string& layoutFile, Shot& s
     fs::remove(png);
     fs::remove(view);
     const std::string settings = (dir / "settings").string();
-    const std::vector<std::string> env = {"APPDATA=" + settings, "XDG_CONFIG_HOME=" + settings,
-                                          "LUMESTACK_TEST_FRAMES=12", "LUMESTACK_TEST_SCREENSHOT=" + png.string(),
-                                          "LUMESTACK_TEST_VIEW=" + view.string()};
+    std::vector<std::string> env = {"APPDATA=" + settings, "XDG_CONFIG_HOME=" + settings, "LUMESTACK_TEST_FRAMES=12",
+                                    "LUMESTACK_TEST_SCREENSHOT=" + png.string(), "LUMESTACK_TEST_VIEW=" + view.string()};
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     // env -C starts the program in `dir`, so the layout file keeps its short name.
     std::vector<std::string> argv = {"/usr/bin/env", "-C", dir.string()};
     if (!haveDisplay) argv.insert(argv.end(), {"xvfb-run", "-a", "-s", "-screen 0 1600x1000x24"});
@@ -109,7 +111,7 @@ std::string takeShot(const fs::path& dir, const std::string& layoutFile, Shot& s
     std::ifstream vf(view);
     BenchView& v = shot.view;
     if (!(vf >> v.canvasX >> v.canvasY >> v.canvasWidth >> v.canvasHeight >> v.centreX >> v.centreY >>
-          v.pixelsPerMm))
+          v.pixelsPerMm >> shot.boardRedraws >> shot.pictureRedraws))
         return std::string("no view was recorded in ") + view.string();
 
     int channels = 0;
@@ -120,11 +122,11 @@ std::string takeShot(const fs::path& dir, const std::string& layoutFile, Shot& s
     return "";
 }
 
-#define TAKE_SHOT(dir, file, shot)                                   \
-    do {                                                             \
-        const std::string why = takeShot(dir, file, shot);           \
-        if (why.rfind("SKIP ", 0) == 0) GTEST_SKIP() << why.substr(5); \
-        ASSERT_TRUE(why.empty()) << why;                             \
+#define TAKE_SHOT(dir, file, shot, ...)                                \
+    do {                                                               \
+        const std::string why = takeShot(dir, file, shot, ##__VA_ARGS__); \
+        if (why.rfind("SKIP ", 0) == 0) GTEST_SKIP() << why.substr(5);   \
+        ASSERT_TRUE(why.empty()) << why;                               \
     } while (0)
 
 // Screen distance from p to the segment a-b.
@@ -341,6 +343,54 @@ TEST(CanvasScreenshot, EveryExampleDrawsItsBoardAndRays) {
         }
         ASSERT_GT(probed, 0);
         EXPECT_GE(bright, probed / 2) << bright << " of " << probed << " ray points are lit";
+    }
+}
+
+// The board and the rays come from cached layers; the picture must be the
+// one the direct drawing makes, at rest and after a pan by whole pixels (the
+// layers are then copied shifted, not drawn again): the same pixels, or
+// within a level or two where blending rounds differently.
+TEST(CanvasScreenshot, CachedLayersDrawWhatDirectDrawingDraws) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> env;
+    };
+    const Case cases[] = {{"at-rest", {}}, {"panned", {"LUMESTACK_TEST_PAN=1"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shot cached, direct;
+        std::vector<std::string> directEnv = c.env;
+        directEnv.push_back("LUMESTACK_TEST_DIRECT_CANVAS=1");
+        TAKE_SHOT(shotDir(std::string("layers-cached-") + c.name), "", cached, c.env);
+        TAKE_SHOT(shotDir(std::string("layers-direct-") + c.name), "", direct, directEnv);
+        EXPECT_GE(cached.pictureRedraws, 1);
+        EXPECT_EQ(direct.pictureRedraws, 0);
+        ASSERT_EQ(cached.width, direct.width);
+        ASSERT_EQ(cached.height, direct.height);
+        ASSERT_EQ(cached.view.canvasX, direct.view.canvasX);
+        ASSERT_EQ(cached.view.centreX, direct.view.centreX);
+        ASSERT_EQ(cached.view.pixelsPerMm, direct.view.pixelsPerMm);
+        if (!c.env.empty()) {
+            // It did pan, and the layers followed by being copied shifted.
+            EXPECT_NE(cached.view.centreX, 24 * 25.4 / 2);
+            EXPECT_LT(cached.pictureRedraws, 6);
+        }
+
+        long pixels = 0, differ = 0, farOff = 0;
+        int worst = 0;
+        for (int y = 0; y < cached.height; ++y) {
+            for (int x = 0; x < cached.width; ++x) {
+                const ScreenPoint p{float(x) + 0.5f, float(y) + 0.5f};
+                const Rgb8 a = cached.at(p), b = direct.at(p);
+                const int d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+                ++pixels;
+                if (d > 0) ++differ;
+                if (d > 3) ++farOff;
+                worst = std::max(worst, d);
+            }
+        }
+        EXPECT_LE(farOff, pixels / 100) << differ << " pixels differ, the most by " << worst;
+        EXPECT_LE(differ, pixels / 20) << "the most by " << worst;
     }
 }
 
