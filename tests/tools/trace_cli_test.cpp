@@ -527,6 +527,8 @@ TEST(TraceCli, BadInputAndBadOptions) {
         {{"--example", "1", "--segment-limit", "0"}, 2, usage},
         {{"--example", "1", "--profile=yes"}, 2, usage},
         {{"--write-example", "9", "x.gwl"}, 2, usage},
+        {{"--example", "1", "--threads", "0"}, 2, usage},
+        {{"--example", "1", "--threads", "two"}, 2, usage},
         {{"--write-example", "1"}, 2, usage},
     };
     for (const Case& c : cases) {
@@ -546,7 +548,8 @@ TEST(TraceCli, HelpNamesEveryOption) {
     ASSERT_EQ(run.status, 0);
     for (const char* option : {"--example", "--max-interactions", "--drop-fraction",
                                "--segment-limit", "--beyond-board", "--no-interference",
-                               "--profile", "--svg", "--write-example", "Exit status"})
+                               "--profile", "--svg", "--write-example", "--threads",
+                               "Exit status"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
 }
 
@@ -596,4 +599,58 @@ TEST(TraceCli, SvgIsWellFormedWhateverTheNamesHold) {
     const ProcessResult over = runTool({input, "--svg", input});
     EXPECT_EQ(over.status, 2);
     EXPECT_EQ(readFile(input), before);
+}
+
+TEST(TraceCli, SameResultOnEveryThreadCount) {
+    // Large enough to be traced on several threads, with the segment limit
+    // falling inside a launch ray's tree.
+    TempDir dir("threads");
+    Bench bench = buildExample(3);
+    for (Element& e : bench.elements) {
+        if (e.type != Source) continue;
+        e.srcKind = SourcePoint;
+        e.rays = 1500;
+        e.spreadDeg = 360;
+    }
+    const std::string input = (dir.path / "busy.gwl").string();
+    ASSERT_TRUE(saveLayoutFile(bench, input));
+    for (const char* limit : {"400000", "9001"}) {
+        SCOPED_TRACE(limit);
+        const ProcessResult one =
+            runTool({input, "--profile", "--segment-limit", limit, "--threads", "1"});
+        ASSERT_EQ(one.status, 0) << one.err;
+        Json j;
+        std::string error;
+        ASSERT_TRUE(parseJson(one.out, j, error)) << error;
+        ASSERT_GT(num(j["trace"]["segments"]), 9000);
+        for (const char* threads : {"2", "7"}) {
+            const ProcessResult run =
+                runTool({input, "--profile", "--segment-limit", limit, "--threads", threads});
+            EXPECT_EQ(run.out, one.out) << threads;
+        }
+        EXPECT_EQ(runTool({input, "--profile", "--segment-limit", limit}).out, one.out);
+    }
+}
+
+TEST(TraceCli, SvgGoesToTheFileALinkNamesAndStraightIntoADevice) {
+    TempDir dir("svglink");
+    const fs::path real = dir.path / "real.svg";
+    const fs::path link = dir.path / "link.svg";
+    std::ofstream(real) << "old";
+    fs::create_symlink("real.svg", link);
+    ASSERT_EQ(runTool({"--example", "2", "--svg", link.string()}).status, 0);
+    EXPECT_TRUE(fs::is_symlink(link));
+    std::string error;
+    EXPECT_TRUE(checkXml(readFile(real.string()), error)) << error;
+
+    ASSERT_EQ(runTool({"--example", "2", "--svg", "/dev/null"}).status, 0);
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+
+    const ProcessResult nowhere =
+        runTool({"--example", "2", "--svg", (dir.path / "no/x.svg").string()});
+    EXPECT_EQ(nowhere.status, 1);
+    EXPECT_NE(nowhere.err.find("Could not write"), std::string::npos);
+    // No temporary is left behind.
+    for (const auto& entry : fs::directory_iterator(dir.path))
+        EXPECT_EQ(entry.path().filename().string().rfind(".lumestack", 0), std::string::npos);
 }

@@ -3,7 +3,6 @@
 // the bench as an SVG picture.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "layout/layout_file.h"
 #include "optics/geometry.h"
 #include "options.h"
+#include "output_file.h"
 #include "svg_picture.h"
 
 namespace {
@@ -151,12 +151,14 @@ std::string resultJson(const Bench& bench, const CliOptions& o, const TraceResul
     return w.out;
 }
 
-bool writeTextFile(const std::string& path, const std::string& text) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    if (!f) return false;
-    f.write(text.data(), static_cast<std::streamsize>(text.size()));
-    f.close();
-    return !f.fail();
+// The picture goes to the file as it is drawn: a trace at the highest
+// segment limit makes a picture of more than a gigabyte.
+bool writeSvgFile(const std::string& path, const Bench& bench, const TraceResult& result,
+                  const std::string& title) {
+    OutputFile file = openOutputFile(path);
+    if (!file.stream) return false;
+    writeBenchSvg(file.stream, bench, result, title);
+    return closeOutputFile(file);
 }
 
 }  // namespace
@@ -198,7 +200,7 @@ int main(int argc, char** argv) {
     std::map<int32_t, DetectorReadout> readouts;
     evaluateBench(bench, o.settings, o.interference, result, readouts);
 
-    if (!o.svgPath.empty() && !writeTextFile(o.svgPath, benchSvg(bench, result, title))) {
+    if (!o.svgPath.empty() && !writeSvgFile(o.svgPath, bench, result, title)) {
         std::fprintf(stderr, "Could not write %s\n", o.svgPath.c_str());
         return 1;
     }

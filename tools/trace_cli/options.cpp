@@ -44,6 +44,8 @@ const char* const kHelpText =
     "  --beyond-board MM        follow rays this far beyond the board, 0..2000 mm\n"
     "                           (150)\n"
     "  --no-interference        add coherent light as powers, not as waves\n"
+    "  --threads N              trace on N threads, 1..1024 (every core); the\n"
+    "                           result is the same for every N\n"
     "\n"
     "Output:\n"
     "  --profile                add each detector's per-pixel profile (mW)\n"
@@ -169,6 +171,13 @@ bool parseCommandLine(const std::vector<std::string>& args, CliOptions& o, std::
                 return false;
             }
             o.settings.maxInteractions = static_cast<int32_t>(n);
+        } else if (name == "--threads") {
+            if (!takeValue(c, name, inlineValue, value, error)) return false;
+            if (!parseInteger(value, 1, 1024, n)) {
+                error = "--threads needs a whole number 1..1024, not '" + value + "'";
+                return false;
+            }
+            o.settings.threads = static_cast<int32_t>(n);
         } else if (name == "--segment-limit") {
             if (!takeValue(c, name, inlineValue, value, error)) return false;
             if (!parseInteger(value, 1, 10000000, n)) {

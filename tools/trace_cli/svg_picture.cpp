@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 #include "model/units.h"
 #include "optics/geometry.h"
@@ -21,24 +22,15 @@ constexpr double kLabelSize = 5.5;  // mm
 constexpr double kRayBrightness = 0.5;
 constexpr double kRayWidth = 0.8;
 
-void add(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void add(std::string& out, const char* format, ...) {
-    char buf[512];
+void add(std::FILE* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void add(std::FILE* out, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    const int n = std::vsnprintf(buf, sizeof buf, format, args);
+    std::vfprintf(out, format, args);
     va_end(args);
-    if (n < 0) return;
-    if (static_cast<size_t>(n) < sizeof buf) {
-        out.append(buf, n);
-        return;
-    }
-    std::string big(static_cast<size_t>(n) + 1, '\0');
-    va_start(args, format);
-    std::vsnprintf(big.data(), big.size(), format, args);
-    va_end(args);
-    out.append(big.data(), n);
 }
+
+void put(std::FILE* out, const std::string& text) { std::fwrite(text.data(), 1, text.size(), out); }
 
 struct Bounds {
     double xMin = 1e300, yMin = 1e300, xMax = -1e300, yMax = -1e300;
@@ -92,7 +84,8 @@ std::string xmlEscaped(std::string_view text) {
     return s;
 }
 
-std::string benchSvg(const Bench& bench, const TraceResult& result, std::string_view title) {
+void writeBenchSvg(std::FILE* out, const Bench& bench, const TraceResult& result,
+                   std::string_view title) {
     const double width = bench.boardWidth * kMmPerInch;
     const double depth = bench.boardDepth * kMmPerInch;
 
@@ -116,20 +109,18 @@ std::string benchSvg(const Bench& bench, const TraceResult& result, std::string_
     b.yMax += margin + kLabelSize * 1.5;  // caption above the board
     const double viewW = b.xMax - b.xMin, viewH = b.yMax - b.yMin;
 
-    std::string out;
-    out.reserve(256 + result.segments.size() * 110);
-    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    put(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     // Y up: every y is written negated, so the view box runs from -yMax.
     add(out,
         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.2fmm\" height=\"%.2fmm\" "
         "viewBox=\"%.3f %.3f %.3f %.3f\">\n",
         viewW, viewH, b.xMin, -b.yMax, viewW, viewH);
-    out += "<title>" + xmlEscaped(title) + "</title>\n";
-    out +=
+    put(out, "<title>" + xmlEscaped(title) + "</title>\n");
+    put(out,
         "<style>\n"
         "  .rays line { mix-blend-mode: screen; }\n"
         "  text { font-family: Roboto, 'Helvetica Neue', Arial, sans-serif; }\n"
-        "</style>\n";
+        "</style>\n");
     add(out, "<rect x=\"%.3f\" y=\"%.3f\" width=\"%.3f\" height=\"%.3f\" fill=\"#151920\"/>\n",
         b.xMin, -b.yMax, viewW, viewH);
 
@@ -141,19 +132,19 @@ std::string benchSvg(const Bench& bench, const TraceResult& result, std::string_
     add(out,
         "<rect x=\"0\" y=\"%.3f\" width=\"%.3f\" height=\"%.3f\" rx=\"2\" fill=\"#252B35\"/>\n",
         -depth, width, depth);
-    out += "<g stroke=\"#FFFFFF\" stroke-opacity=\"0.03\" stroke-width=\"0.4\">\n";
+    put(out, "<g stroke=\"#FFFFFF\" stroke-opacity=\"0.03\" stroke-width=\"0.4\">\n");
     for (int i = 0; i < bench.boardWidth; i++)
         add(out, "<line x1=\"%.2f\" y1=\"0\" x2=\"%.2f\" y2=\"%.2f\"/>\n", (i + 0.5) * kMmPerInch,
             (i + 0.5) * kMmPerInch, -depth);
     for (int j = 0; j < bench.boardDepth; j++)
         add(out, "<line x1=\"0\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n", -(j + 0.5) * kMmPerInch,
             width, -(j + 0.5) * kMmPerInch);
-    out += "</g>\n<g fill=\"#0F1217\" stroke=\"#3A4250\" stroke-width=\"0.3\">\n";
+    put(out, "</g>\n<g fill=\"#0F1217\" stroke=\"#3A4250\" stroke-width=\"0.3\">\n");
     for (int j = 0; j < bench.boardDepth; j++)
         for (int i = 0; i < bench.boardWidth; i++)
             add(out, "<circle cx=\"%.2f\" cy=\"%.2f\" r=\"%.3f\"/>\n", (i + 0.5) * kMmPerInch,
                 -(j + 0.5) * kMmPerInch, kHoleRadius);
-    out += "</g>\n";
+    put(out, "</g>\n");
     add(out,
         "<rect x=\"0\" y=\"%.3f\" width=\"%.3f\" height=\"%.3f\" rx=\"2\" fill=\"none\" "
         "stroke=\"#545F70\" stroke-width=\"1\"/>\n",
@@ -185,19 +176,19 @@ std::string benchSvg(const Bench& bench, const TraceResult& result, std::string_
             "stroke-opacity=\"%.3f\"/>\n",
             s.x1, -s.y1, s.x2, -s.y2, colour, std::min(alpha, 1.0));
     }
-    out += "</g>\n";
+    put(out, "</g>\n");
 
     // Element bodies, then their names below them.
-    out +=
+    put(out,
         "<g class=\"elements\" fill=\"#1B2029\" fill-opacity=\"0.85\" stroke=\"#C3CBD6\" "
-        "stroke-width=\"0.5\" stroke-linejoin=\"round\">\n";
+        "stroke-width=\"0.5\" stroke-linejoin=\"round\">\n");
     for (const Element& e : bench.elements) {
         BenchVec c[4];
         bodyCorners(e, c);
         add(out, "<polygon points=\"%.3f,%.3f %.3f,%.3f %.3f,%.3f %.3f,%.3f\"/>\n", c[0].x,
             -c[0].y, c[1].x, -c[1].y, c[2].x, -c[2].y, c[3].x, -c[3].y);
     }
-    out += "</g>\n";
+    put(out, "</g>\n");
     add(out,
         "<g class=\"labels\" font-size=\"%.2f\" fill=\"#8C96A6\" text-anchor=\"middle\" "
         "stroke=\"#151920\" stroke-width=\"1.2\" stroke-opacity=\"0.75\" "
@@ -213,9 +204,8 @@ std::string benchSvg(const Bench& bench, const TraceResult& result, std::string_
             yMin = std::min(yMin, p.y);
         }
         add(out, "<text x=\"%.3f\" y=\"%.3f\">", (xMin + xMax) / 2, -(yMin - 2 - kLabelSize));
-        out += xmlEscaped(e.name);
-        out += "</text>\n";
+        put(out, xmlEscaped(e.name));
+        put(out, "</text>\n");
     }
-    out += "</g>\n</svg>\n";
-    return out;
+    put(out, "</g>\n</svg>\n");
 }

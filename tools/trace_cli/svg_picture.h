@@ -3,13 +3,17 @@
 // overlapping light adding up. Bench millimetres, Y up.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "model/element.h"
 #include "optics/trace.h"
 
-std::string benchSvg(const Bench& bench, const TraceResult& result, std::string_view title);
+// Writes the picture to the stream as it goes; the caller checks the
+// stream for errors.
+void writeBenchSvg(std::FILE* out, const Bench& bench, const TraceResult& result,
+                   std::string_view title);
 
 // Text made safe for XML character data and quoted attribute values.
 std::string xmlEscaped(std::string_view text);
