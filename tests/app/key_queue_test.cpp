@@ -20,6 +20,7 @@ namespace {
 KeyEvent press(int key) { return {key, 0, GLFW_PRESS, 0}; }
 KeyEvent release(int key) { return {key, 0, GLFW_RELEASE, 0}; }
 KeyEvent repeat(int key) { return {key, 0, GLFW_REPEAT, 0}; }
+KeyEvent typed(char c) { return {0, 0, 0, 0, static_cast<unsigned char>(c)}; }
 
 // "+A" press, "-A" release, "~A" repeat; frames separated by " | ".
 std::string describe(const std::vector<std::vector<KeyEvent>>& frames) {
@@ -29,8 +30,16 @@ std::string describe(const std::vector<std::vector<KeyEvent>>& frames) {
         for (size_t i = 0; i < frame.size(); ++i) {
             if (i) text += " ";
             const KeyEvent& e = frame[i];
+            if (e.character != 0) {
+                text += '\'';
+                text += char(e.character);
+                text += '\'';
+                continue;
+            }
             text += e.action == GLFW_PRESS ? '+' : e.action == GLFW_RELEASE ? '-' : '~';
-            text += e.key == GLFW_KEY_LEFT_CONTROL ? std::string("Ctrl") : std::string(1, char(e.key));
+            text += e.key == GLFW_KEY_LEFT_CONTROL ? std::string("Ctrl")
+                    : e.key == GLFW_KEY_BACKSPACE  ? std::string("BS")
+                                                   : std::string(1, char(e.key));
         }
     }
     return text;
@@ -43,10 +52,14 @@ std::string shares(std::vector<KeyEvent> events) {
     return describe(frames);
 }
 
-// What the GUI binding does with a key event: the key state and the
-// modifier flags from it.
+// What the GUI binding does with an event: a typed character, or the key
+// state and the modifier flags from it.
 void binding(const KeyEvent& e) {
     ImGuiIO& io = ImGui::GetIO();
+    if (e.character != 0) {
+        io.AddInputCharacter(e.character);
+        return;
+    }
     if (e.action == GLFW_PRESS) io.KeysDown[e.key] = true;
     if (e.action == GLFW_RELEASE) io.KeysDown[e.key] = false;
     io.KeyCtrl = io.KeysDown[GLFW_KEY_LEFT_CONTROL];
@@ -61,8 +74,8 @@ void frameFromQueue(HeadlessGui& gui, KeyQueue& queue) {
 
 }  // namespace
 
-TEST(KeyQueue, EachFrameTakesEventsUntilAKeyWouldChangeTwice) {
-    const int A = 'A', B = 'B', C = GLFW_KEY_LEFT_CONTROL;
+TEST(KeyQueue, EachFrameTakesEventsUntilAReleaseFollowsAPressOrAKeyChangesTwice) {
+    const int A = 'A', B = 'B', C = GLFW_KEY_LEFT_CONTROL, BS = GLFW_KEY_BACKSPACE;
     struct Case {
         std::vector<KeyEvent> events;
         const char* frames;
@@ -71,8 +84,15 @@ TEST(KeyQueue, EachFrameTakesEventsUntilAKeyWouldChangeTwice) {
         {{press(C), press('Z'), release('Z'), release(C)}, "+Ctrl +Z | -Z -Ctrl"},
         {{press(A), release(A), press(A), release(A)}, "+A | -A | +A | -A"},
         {{press(A), press(B), release(B)}, "+A +B | -B"},
+        // Ctrl went down a frame before; it goes up only after S was seen with it.
+        {{press('S'), release(C), release('S')}, "+S | -Ctrl -S"},
+        {{press(C), press('S'), release(C), release('S')}, "+Ctrl +S | -Ctrl -S"},
+        {{press(A), press(B), release(A), release(B)}, "+A +B | -A -B"},
         {{release(A), press(B)}, "-A +B"},  // A was down already: its release goes at once
         {{press(A), repeat(A), repeat(A), release(A)}, "+A ~A ~A | -A"},
+        // Characters keep their place among the keys: "a", Backspace, "b".
+        {{press(A), typed('a'), release(A), press(BS), release(BS), press(B), typed('b'), release(B)},
+         "+A 'a' | -A +BS | -BS +B 'b' | -B"},
         {{}, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(shares(c.events), c.frames);
@@ -84,23 +104,31 @@ TEST(KeyQueue, AQuickTapBetweenTwoFramesIsSeenOnce) {
     HeadlessGui gui;
     adoptBench(gui.app, buildExample(0));
     gui.frame();
-    for (double dx : {5.0, 5.0, 5.0}) {
+    for (double dx : {5.0, 5.0, 5.0, 5.0}) {
         gui.app.bench.elements[0].x += dx;
         gui.frame();
     }
-    ASSERT_EQ(gui.app.historyIndex, 3);
+    ASSERT_EQ(gui.app.historyIndex, 4);
 
     const std::vector<KeyEvent> tap = {press(GLFW_KEY_LEFT_CONTROL), press(GLFW_KEY_Z), release(GLFW_KEY_Z),
                                        release(GLFW_KEY_LEFT_CONTROL)};
     // Handed over all at once, as the key state was read before: lost.
     for (const KeyEvent& e : tap) binding(e);
     for (int i = 0; i < 3; ++i) gui.frame();
-    ASSERT_EQ(gui.app.historyIndex, 3);
+    ASSERT_EQ(gui.app.historyIndex, 4);
 
     KeyQueue queue{tap};
     for (int i = 0; i < 5; ++i) frameFromQueue(gui, queue);
-    EXPECT_EQ(gui.app.historyIndex, 2) << "one undo";
+    EXPECT_EQ(gui.app.historyIndex, 3) << "one undo";
     EXPECT_EQ(gui.app.statusMessage, "Undo");
+
+    // Ctrl seen in one frame, then Z down and both up before the next: the
+    // frame that sees Z still sees Ctrl.
+    queue.pending = {press(GLFW_KEY_LEFT_CONTROL)};
+    frameFromQueue(gui, queue);
+    queue.pending = {press(GLFW_KEY_Z), release(GLFW_KEY_LEFT_CONTROL), release(GLFW_KEY_Z)};
+    for (int i = 0; i < 4; ++i) frameFromQueue(gui, queue);
+    EXPECT_EQ(gui.app.historyIndex, 2);
 
     // Two taps of Ctrl+Z in one frame are two undos.
     queue.pending = {press(GLFW_KEY_LEFT_CONTROL), press(GLFW_KEY_Z), release(GLFW_KEY_Z), press(GLFW_KEY_Z),
@@ -133,4 +161,18 @@ TEST(KeyQueue, AHeldKeyRepeatsAsBefore) {
     const int direct = rotationsWhileHeld(false);
     EXPECT_GT(direct, 10) << "the key repeats while held";
     EXPECT_EQ(rotationsWhileHeld(true), direct);
+}
+
+// Typing "x", Backspace, "y" between two frames into a text field leaves
+// "y": the characters wait with the keys and keep their order.
+TEST(KeyQueue, TypedCharactersKeepTheirOrderWithTheKeys) {
+    HeadlessGui gui;
+    ImGui::GetIO().KeyMap[ImGuiKey_Backspace] = GLFW_KEY_BACKSPACE;
+    adoptBench(gui.app, buildExample(0));
+    gui.app.fallbackDialog = 2;  // the save dialog's path field takes the keys
+    for (int i = 0; i < 3; ++i) gui.frame();
+    KeyQueue queue{{press('X'), typed('x'), release('X'), press(GLFW_KEY_BACKSPACE), release(GLFW_KEY_BACKSPACE),
+                    press('Y'), typed('y'), release('Y')}};
+    for (int i = 0; i < 6; ++i) frameFromQueue(gui, queue);
+    EXPECT_STREQ(gui.app.pathBuffer, "y");
 }
