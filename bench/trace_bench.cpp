@@ -1,7 +1,7 @@
 // Cost of tracing: benches that run into their segment limit (a ring of
 // elements round a fan of rays, the same boxed in by mirrors, a crowd of
 // random elements), on one thread and on every core, and every built-in
-// example as the program traces it.
+// example traced again and again as after every edit.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include "examples/examples.h"
 #include "model/element.h"
 #include "model/units.h"
+#include "optics/spectrum.h"
 #include "optics/trace.h"
 
 namespace {
@@ -151,12 +152,12 @@ Bench crowdBench() {
 
 // Traces the bench once per iteration and reports the counters.
 TraceResult runTraces(benchmark::State& state, const Bench& bench,
-                      const TraceSettings& settings = {}) {
+                      const TraceSettings& settings = {}, const TraceControl& control = {}) {
     TraceResult r;
     double seconds = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        r = trace(bench, settings);
+        r = trace(bench, settings, control);
         benchmark::DoNotOptimize(r.segments.data());
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
@@ -194,8 +195,11 @@ void traceCrowd(benchmark::State& state) {
 BENCHMARK(traceCrowd)->Name("trace/crowd")->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(traceCrowd)->Name("trace/crowd/all-cores")->Arg(0)->Unit(benchmark::kMillisecond);
 
+// With a spectrum cache kept from trace to trace, as a caller that traces
+// again after every edit keeps it: the broadband sources are sampled once.
 void traceExample(benchmark::State& state) {
-    runTraces(state, buildExample(static_cast<int>(state.range(0))));
+    SpectrumCache spectra;
+    runTraces(state, buildExample(static_cast<int>(state.range(0))), {}, {.spectra = &spectra});
 }
 BENCHMARK(traceExample)
     ->Name("trace/example")

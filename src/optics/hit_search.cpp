@@ -20,6 +20,7 @@
 
 #include "model/normalize.h"
 #include "optics/geometry.h"
+#include "optics/surface_hits.h"
 
 namespace {
 
@@ -50,6 +51,24 @@ inline Lanes splat(double x) { return Lanes{x, x}; }
 // The lesser of two lanes, taking b where a < b is false (a not a number).
 inline Lanes lesser(Lanes a, Lanes b) { return a < b ? a : b; }
 inline Lanes greater(Lanes a, Lanes b) { return a > b ? a : b; }
+
+// frameHit, inlined into both searches.
+[[gnu::always_inline]] inline std::optional<SurfaceHit> hitOf(const ElementFrame& f, const Ray& r,
+                                                              LensCache& lenses) {
+    const LocalRay local = toLocal(f, r);
+    switch (f.type) {
+        case Mirror:
+            return hitMirror(f, local);
+        case Lens:
+            if (!f.idealLens) return hitRealLens(f, local);
+            if (std::abs(local.du) < 1e-12) return std::nullopt;
+            return hitIdealLens(f, frameLensData(lenses, f, r.wavelength), local);
+        case Source:
+            return std::nullopt;
+        default:
+            return hitPlane(f, local);
+    }
+}
 
 struct Box {
     double x0 = kInf, y0 = kInf, x1 = -kInf, y1 = -kInf;
@@ -274,7 +293,7 @@ struct IndexSearch {
 
     void test(const ElementFrame& f) {
         if (f.id == r.skipId) return;
-        const std::optional<SurfaceHit> hit = frameHit(f, r, lenses);
+        const std::optional<SurfaceHit> hit = hitOf(f, r, lenses);
         if (hit && (hit->t < best.hit.t || (hit->t == best.hit.t && f.slot < bestSlot))) {
             best.hit = *hit;
             best.frame = &f;
@@ -316,19 +335,7 @@ struct IndexSearch {
 }  // namespace
 
 std::optional<SurfaceHit> frameHit(const ElementFrame& f, const Ray& r, LensCache& lenses) {
-    const LocalRay local = toLocal(f, r);
-    switch (f.type) {
-        case Mirror:
-            return hitMirror(f, local);
-        case Lens:
-            if (!f.idealLens) return hitRealLens(f, local);
-            if (std::abs(local.du) < 1e-12) return std::nullopt;
-            return hitIdealLens(f, frameLensData(lenses, f, r.wavelength), local);
-        case Source:
-            return std::nullopt;
-        default:
-            return hitPlane(f, local);
-    }
+    return hitOf(f, r, lenses);
 }
 
 NearestHit nearestHitLinear(const Ray& r, const std::vector<ElementFrame>& frames,

@@ -26,19 +26,22 @@ void listWavelengths(LaunchPlan& plan, const std::vector<double>& wavelengths, b
 // Points the cursor at the source whose rays hold number c.next.
 void enterSource(LaunchCursor& c) {
     const LaunchPlan& p = *c.plan;
-    const auto after = std::upper_bound(p.firstRay.begin(), p.firstRay.end(), c.next);
-    c.source = static_cast<size_t>(after - p.firstRay.begin()) - 1;
-    if (p.kept[c.source]) {
-        c.current = &p.prepared[c.source];
+    const auto after =
+        std::upper_bound(p.sources.begin(), p.sources.end(), c.next,
+                         [](int64_t n, const PlannedSource& s) { return n < s.firstRay; });
+    c.source = static_cast<size_t>(after - p.sources.begin()) - 1;
+    const PlannedSource& s = p.sources[c.source];
+    if (s.kept) {
+        c.current = &s.launch;
     } else {
-        prepareSourceLaunch(*p.sources[c.source], *p.bench, c.scratch);
+        prepareSourceLaunch(*s.source, *p.bench, c.scratch);
         c.current = &c.scratch;
     }
 }
 
 }  // namespace
 
-LaunchPlan planLaunch(const Bench& bench) {
+LaunchPlan planLaunch(const Bench& bench, SpectrumCache* spectra) {
     LaunchPlan plan;
     plan.bench = &bench;
     size_t cacheBytes = 0;
@@ -48,7 +51,7 @@ LaunchPlan planLaunch(const Bench& bench) {
     for (const Element& e : bench.elements) {
         if (e.type != Source || !(e.power_mW > 0)) continue;
         SourceLaunch s;
-        if (!prepareSourceLaunch(e, bench, s)) continue;
+        if (!prepareSourceLaunch(e, bench, s, spectra)) continue;
         plan.emitted += e.power_mW;
         listWavelengths(plan, s.wavelengths, tooMany);
         const size_t bytes =
@@ -56,18 +59,13 @@ LaunchPlan planLaunch(const Bench& bench) {
         const bool keep = cacheBytes + bytes <= kLaunchCacheBytes;
         if (keep) cacheBytes += bytes;
         plan.allKept = plan.allKept && keep;
-        plan.sources.push_back(&e);
-        plan.kept.push_back(keep);
-        plan.firstRay.push_back(launchCount(s));  // the count, for now
-        plan.prepared.push_back(keep ? std::move(s) : SourceLaunch{});
+        // firstRay holds the count for now.
+        plan.sources.push_back({&e, launchCount(s), keep, keep ? std::move(s) : SourceLaunch{}});
     }
     std::reverse(plan.sources.begin(), plan.sources.end());
-    std::reverse(plan.prepared.begin(), plan.prepared.end());
-    std::reverse(plan.kept.begin(), plan.kept.end());
-    std::reverse(plan.firstRay.begin(), plan.firstRay.end());
-    for (int64_t& first : plan.firstRay) {
-        const int64_t count = first;
-        first = plan.total;
+    for (PlannedSource& s : plan.sources) {
+        const int64_t count = s.firstRay;
+        s.firstRay = plan.total;
         plan.total += count;
     }
     return plan;
@@ -83,11 +81,12 @@ LaunchCursor launchCursor(const LaunchPlan& plan, int64_t first) {
 
 Ray takeLaunchRay(LaunchCursor& c) {
     const LaunchPlan& p = *c.plan;
-    const int64_t end = c.source + 1 < p.firstRay.size() ? p.firstRay[c.source + 1] : p.total;
+    const int64_t end =
+        c.source + 1 < p.sources.size() ? p.sources[c.source + 1].firstRay : p.total;
     if (c.next >= end) enterSource(c);
     const SourceLaunch& s = *c.current;
     const int64_t rays = static_cast<int64_t>(s.rays.size());
-    const int64_t offset = c.next - p.firstRay[c.source];
+    const int64_t offset = c.next - p.sources[c.source].firstRay;
     const int64_t samples = static_cast<int64_t>(s.wavelengths.size());
     const size_t k = static_cast<size_t>(samples - 1 - offset / rays);
     const size_t j = static_cast<size_t>(rays - 1 - offset % rays);

@@ -12,14 +12,18 @@
 #include "optics/ray.h"
 #include "optics/sources.h"
 
+struct PlannedSource {
+    const Element* source = nullptr;
+    int64_t firstRay = 0;   // number of its first launch ray
+    bool kept = true;
+    SourceLaunch launch;    // empty when not kept
+};
+
 struct LaunchPlan {
     const Bench* bench = nullptr;
     // Sources that launch, in the order their rays come: the last in the
     // bench first.
-    std::vector<const Element*> sources;
-    std::vector<SourceLaunch> prepared;  // same order; empty when not kept
-    std::vector<bool> kept;
-    std::vector<int64_t> firstRay;       // number of each source's first ray
+    std::vector<PlannedSource> sources;
     int64_t total = 0;                   // launch rays of every source
     double emitted = 0;                  // power_mW of every launching source
     bool allKept = true;
@@ -32,7 +36,8 @@ inline constexpr size_t kMaxListedWavelengths = 64;
 
 // Prepares every launching source of the bench. Launch data beyond a bounded
 // total is not kept; such a source is prepared again when its rays come.
-LaunchPlan planLaunch(const Bench& bench);
+// A spectrum cache, when given, serves the broadband sources' bins.
+LaunchPlan planLaunch(const Bench& bench, SpectrumCache* spectra = nullptr);
 
 // Hands out launch rays in number order.
 struct LaunchCursor {

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <optional>
 #include <vector>
 
 #include "model/element.h"
@@ -119,35 +118,10 @@ struct LensCache {
 // lensData of an ideal lens frame at a wavelength, through the cache.
 const LensData& frameLensData(LensCache& cache, const ElementFrame& frame, double wavelength);
 
-// A ray in an element frame: start (u, v) and direction (du, dv).
-struct LocalRay {
-    double u = 0, v = 0;
-    double du = 1, dv = 0;
-};
-
-// The ray r seen in the frame f.
-inline LocalRay toLocal(const ElementFrame& f, const Ray& r) {
-    const double rx = r.x - f.cx, ry = r.y - f.cy;
-    return {rx * f.ax + ry * f.ay, rx * f.px + ry * f.py, r.dx * f.ax + r.dy * f.ay,
-            r.dx * f.px + r.dy * f.py};
-}
-
-// First intersection ahead of a ray (u, v) + t (du, dv) in the element frame
-// with the section innerHalf <= |v| <= outerHalf of the conic
-// c(1 + k)w^2 - 2w + c v^2 = 0, w = u - vertexU. c = 0 is a plane across
-// the axis. The hit's kind is left to the caller.
-std::optional<SurfaceHit> intersectConic(double c, double k, double vertexU, double innerHalf,
-                                         double outerHalf, const LocalRay& r);
-
-// The surfaces of each kind of frame; the first hit ahead of the ray or none.
-// Within a lens the surfaces are tried front, rear, rim, and of equal
-// distances the first tried is kept.
-std::optional<SurfaceHit> hitMirror(const ElementFrame& f, const LocalRay& r);
-std::optional<SurfaceHit> hitRealLens(const ElementFrame& f, const LocalRay& r);
-std::optional<SurfaceHit> hitIdealLens(const ElementFrame& f, const LensData& lens,
-                                       const LocalRay& r);
-// A plane across the axis at u = 0, minus an aperture's opening.
-std::optional<SurfaceHit> hitPlane(const ElementFrame& f, const LocalRay& r);
-
 // Path identity after meeting element `elementId` on branch `orderTag`.
-uint64_t hashStep(uint64_t h, int32_t elementId, int32_t orderTag);
+inline uint64_t hashStep(uint64_t h, int32_t elementId, int32_t orderTag) {
+    const uint64_t id = static_cast<uint64_t>(static_cast<int64_t>(elementId));
+    const uint64_t m = static_cast<uint64_t>(static_cast<int64_t>(orderTag));
+    return (h ^ ((h >> 2) + 0x9E3779B97F4A7C15ull + ((h + id) << 6) + m + 8)) *
+           0xBF58476D1CE4E5B9ull;
+}

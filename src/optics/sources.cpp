@@ -115,13 +115,15 @@ uint64_t launchPathHash(int32_t sourceId, int32_t subBeam) {
     return (z ^ ((z << 6) + (z >> 2) + kLaunchGolden + b)) * kMix;
 }
 
-bool prepareSourceLaunch(const Element& source, const Bench& bench, SourceLaunch& out) {
+bool prepareSourceLaunch(const Element& source, const Bench& bench, SourceLaunch& out,
+                         SpectrumCache* cache) {
     out = SourceLaunch{};
     out.source = &source;
     if (source.type != Source || !(source.power_mW > 0)) return false;
 
     if (isBroadband(source)) {
-        SpectrumBins bins = sampleSpectrum(source, bench);
+        SpectrumBins bins =
+            cache ? sampleSpectrum(source, bench, *cache) : sampleSpectrum(source, bench);
         out.wavelengths = std::move(bins.binCentre);
         out.weights = std::move(bins.binWeight);
     } else {

@@ -9,6 +9,7 @@
 #include "model/element.h"
 #include "optics/jones.h"
 #include "optics/ray.h"
+#include "optics/spectrum.h"
 
 // One launch position and direction in the source's frame (it emits to +u).
 struct LaunchRay {
@@ -50,7 +51,9 @@ struct SourceLaunch {
 // Fills `out` for a source; false when it launches nothing (no power, no
 // launch rays or no launch weight). Dichroic band edges of the bench split
 // the bins of a broadband source.
-bool prepareSourceLaunch(const Element& source, const Bench& bench, SourceLaunch& out);
+// With a cache, the bins of a broadband source come from it when they can.
+bool prepareSourceLaunch(const Element& source, const Bench& bench, SourceLaunch& out,
+                         SpectrumCache* cache = nullptr);
 
 // Number of rays a prepared source launches: samples x launch rays.
 inline int64_t launchCount(const SourceLaunch& s) {

@@ -157,13 +157,20 @@ void appendBreakPoints(const Element& e, double lo, double hi, std::vector<doubl
     }
 }
 
-SpectrumBins divideBand(const Element& source, const Bench* bench) {
-    // Normalization keeps the band within these bounds; holding them here too
-    // keeps an unnormalized record from asking for an unbounded bin count.
-    const double lo = std::isfinite(source.bbMin) ? std::clamp(source.bbMin, 180.0, 2000.0) : 420.0;
-    const double hi = std::isfinite(source.bbMax) ? std::clamp(source.bbMax, lo + 1, 2001.0) : lo + 1;
-    const double span = hi - lo;
+// Normalization keeps the band within these bounds; holding them here too
+// keeps an unnormalized record from asking for an unbounded bin count.
+double bandLow(const Element& source) {
+    return std::isfinite(source.bbMin) ? std::clamp(source.bbMin, 180.0, 2000.0) : 420.0;
+}
+double bandHigh(const Element& source) {
+    const double lo = bandLow(source);
+    return std::isfinite(source.bbMax) ? std::clamp(source.bbMax, lo + 1, 2001.0) : lo + 1;
+}
 
+// The ends of the band and the dichroic band edges inside it, ascending,
+// none closer than 0.5 nm to the one before.
+std::vector<double> breakPoints(const Element& source, const Bench* bench) {
+    const double lo = bandLow(source), hi = bandHigh(source);
     std::vector<double> points{lo, hi};
     if (bench) {
         for (const Element& e : bench->elements) appendBreakPoints(e, lo, hi, points);
@@ -175,7 +182,12 @@ SpectrumBins divideBand(const Element& source, const Bench* bench) {
         if (kept.empty() || p > kept.back() + 0.5) kept.push_back(p);
     }
     kept.back() = hi;
+    return kept;
+}
 
+SpectrumBins divideBand(const Element& source, const std::vector<double>& kept) {
+    const double lo = bandLow(source), hi = bandHigh(source);
+    const double span = hi - lo;
     const int samples = std::clamp(source.bbSamples, 2, 41);
     SpectrumBins bins;
     std::vector<double> raw;
@@ -267,9 +279,29 @@ double spectralWeight(const Element& source, double wavelength) {
     }
 }
 
-SpectrumBins sampleSpectrum(const Element& source) { return divideBand(source, nullptr); }
+SpectrumBins sampleSpectrum(const Element& source) {
+    return divideBand(source, breakPoints(source, nullptr));
+}
 
-SpectrumBins sampleSpectrum(const Element& source, const Bench& bench) { return divideBand(source, &bench); }
+SpectrumBins sampleSpectrum(const Element& source, const Bench& bench) {
+    return divideBand(source, breakPoints(source, &bench));
+}
+
+SpectrumBins sampleSpectrum(const Element& source, const Bench& bench, SpectrumCache& cache) {
+    std::vector<double> points = breakPoints(source, &bench);
+    const auto same = [&](const SpectrumCache::Entry& e) {
+        return e.specKind == source.specKind && e.bbSamples == source.bbSamples &&
+               e.bbMin == source.bbMin && e.bbMax == source.bbMax &&
+               e.colorTemp == source.colorTemp && e.points == points;
+    };
+    for (const SpectrumCache::Entry& e : cache.entries)
+        if (same(e)) return e.bins;
+    SpectrumBins bins = divideBand(source, points);
+    if (cache.entries.size() >= SpectrumCache::kEntries) cache.entries.erase(cache.entries.begin());
+    cache.entries.push_back({source.specKind, source.bbSamples, source.bbMin, source.bbMax,
+                             source.colorTemp, std::move(points), bins});
+    return bins;
+}
 
 void sourceWavelengths(const Element& source, std::vector<double>& wavelengths, std::vector<double>& weights) {
     wavelengths.clear();

@@ -1,8 +1,11 @@
 // Glass dispersion, the relative spectra of the source kinds, the division
 // of a broadband band into traced wavelength bins, and the display colour of
-// a wavelength. Everything here is a pure function; wavelengths are in nm.
+// a wavelength. Everything here is a pure function (a spectrum cache only
+// remembers what one computed); wavelengths are in nm.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "model/element.h"
@@ -39,6 +42,24 @@ struct SpectrumBins {
 // every dichroic on it become break points, so no bin straddles an edge.
 SpectrumBins sampleSpectrum(const Element& source);
 SpectrumBins sampleSpectrum(const Element& source, const Bench& bench);
+
+// Bins kept between traces: a caller that traces the same bench again and
+// again (the program, after every edit) keeps one, so that a broadband
+// source whose band, kind and dichroic edges are unchanged is not sampled
+// again. What it returns equals a fresh sampling bit for bit. One caller at
+// a time.
+struct SpectrumCache {
+    static constexpr size_t kEntries = 8;
+    struct Entry {
+        int32_t specKind = 0;
+        int32_t bbSamples = 0;
+        double bbMin = 0, bbMax = 0, colorTemp = 0;
+        std::vector<double> points;  // the band's ends and edges
+        SpectrumBins bins;
+    };
+    std::vector<Entry> entries;  // the most recent last
+};
+SpectrumBins sampleSpectrum(const Element& source, const Bench& bench, SpectrumCache& cache);
 
 // Clears both lists and fills them with the wavelengths at which the source
 // is traced and each one's share of its power (even band division for the

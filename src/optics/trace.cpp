@@ -4,7 +4,7 @@
 // pushed up front; large traces hand the launch rays left over to the
 // parallel trace once the one-thread loop has shown the work to be large.
 //
-// In this file: hashStep; traceStep (one ray: nearest hit or escape,
+// In this file: traceStep (one ray: nearest hit or escape,
 // interaction, bookkeeping); traceInOrder and traceRecorded (the loops over
 // launch rays); prepareWork (frames, region, launch plan, index); runTrace;
 // the public entry points.
@@ -22,13 +22,6 @@
 #include "optics/interactions.h"
 #include "optics/trace_reference.h"
 #include "optics/trace_work.h"
-
-uint64_t hashStep(uint64_t h, int32_t elementId, int32_t orderTag) {
-    const uint64_t id = static_cast<uint64_t>(static_cast<int64_t>(elementId));
-    const uint64_t m = static_cast<uint64_t>(static_cast<int64_t>(orderTag));
-    return (h ^ ((h >> 2) + 0x9E3779B97F4A7C15ull + ((h + id) << 6) + m + 8)) *
-           0xBF58476D1CE4E5B9ull;
-}
 
 namespace {
 
@@ -123,16 +116,17 @@ double rayExtent(const Bench& bench, const TraceRegion& region) {
 struct TraceOptions {
     bool indexed = true;
     bool eager = false;
-    int threads = 1;
+    int32_t threads = 1;  // as in TraceSettings: 0 every core
     ParallelTuning tuning = {};
 };
 
-TraceWork prepareWork(const Bench& bench, const TraceSettings& settings, const TraceOptions& o) {
+TraceWork prepareWork(const Bench& bench, const TraceSettings& settings, const TraceOptions& o,
+                      SpectrumCache* spectra) {
     TraceWork w;
     w.settings = settings;
     w.frames = buildFrames(bench, w.idealLenses);
     w.region = tracedRegion(bench, settings);
-    w.plan = planLaunch(bench);
+    w.plan = planLaunch(bench, spectra);
     w.limit = static_cast<size_t>(std::max(0, settings.segmentLimit));
     // A handful of frames is scanned faster than any index is walked.
     w.indexed = o.indexed && w.frames.size() > 8;
@@ -141,6 +135,8 @@ TraceWork prepareWork(const Bench& bench, const TraceSettings& settings, const T
     return w;
 }
 
+// Asked only once a trace has shown itself large: the query costs more
+// than a small trace.
 int threadCount(int32_t requested) {
     if (requested > 0) return requested;
     return std::max(1, tbb::info::default_concurrency());
@@ -148,7 +144,7 @@ int threadCount(int32_t requested) {
 
 TraceResult runTrace(const Bench& bench, const TraceSettings& settings, const TraceOptions& o,
                      const TraceControl& control) {
-    const TraceWork w = prepareWork(bench, settings, o);
+    const TraceWork w = prepareWork(bench, settings, o, control.spectra);
     TraceResult result;
     result.emitted = w.plan.emitted;
     // A hand-edited file can ask for more rays than an int32 holds.
@@ -180,13 +176,24 @@ TraceResult runTrace(const Bench& bench, const TraceSettings& settings, const Tr
         stack.resize(static_cast<size_t>(w.plan.total));
         for (auto it = stack.rbegin(); it != stack.rend(); ++it) *it = takeLaunchRay(all);
     }
-    const bool parallel = o.threads > 1 && w.plan.allKept && !o.eager;
-    const TraceStop stop = traceInOrder(w, ctx, cursor, w.plan.total,
-                                        parallel ? o.tuning.handOver : 0, control);
-    if (stop == TraceStop::HandOver) {
-        const size_t average = result.segments.size() / static_cast<size_t>(cursor.next);
-        traceInParallel(w, ctx, cursor.next, o.threads, std::max<size_t>(1, average), o.tuning,
-                        control);
+    // A first stretch on one thread shows how many segments a launch ray
+    // makes: enough to size the segment list once, and to tell whether
+    // the threads would pay.
+    if (traceInOrder(w, ctx, cursor, w.plan.total, o.tuning.handOver, control) !=
+        TraceStop::HandOver)
+        return result;
+    const size_t average =
+        std::max<size_t>(1, result.segments.size() / static_cast<size_t>(cursor.next));
+    const double expected = static_cast<double>(average) * static_cast<double>(w.plan.total);
+    if (expected > static_cast<double>(result.segments.capacity())) {
+        const double wanted = std::min(static_cast<double>(w.limit), expected * 1.1);
+        result.segments.reserve(static_cast<size_t>(wanted));
+    }
+    const int threads = threadCount(o.threads);
+    if (threads > 1 && w.plan.allKept && !o.eager) {
+        traceInParallel(w, ctx, cursor.next, threads, average, o.tuning, control);
+    } else {
+        traceInOrder(w, ctx, cursor, w.plan.total, 0, control);
     }
     return result;
 }
@@ -240,7 +247,7 @@ void traceRecorded(const TraceWork& w, TraceContext& ctx, LaunchCursor& cursor, 
 }
 
 TraceResult trace(const Bench& bench, const TraceSettings& settings, const TraceControl& control) {
-    return runTrace(bench, settings, {.threads = threadCount(settings.threads)}, control);
+    return runTrace(bench, settings, {.threads = settings.threads}, control);
 }
 
 TraceResult traceLinear(const Bench& bench, const TraceSettings& settings) {
@@ -253,6 +260,5 @@ TraceResult traceEagerLaunch(const Bench& bench, const TraceSettings& settings) 
 
 TraceResult traceTuned(const Bench& bench, const TraceSettings& settings,
                        const ParallelTuning& tuning, const TraceControl& control) {
-    return runTrace(bench, settings,
-                    {.threads = threadCount(settings.threads), .tuning = tuning}, control);
+    return runTrace(bench, settings, {.threads = settings.threads, .tuning = tuning}, control);
 }

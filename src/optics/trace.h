@@ -54,14 +54,20 @@ struct TraceResult {
     bool limitReached = false;
 };
 
-// A caller that runs the trace off its own thread can watch and stop it:
-// the trace counts the launch rays it has finished in `launchesDone` (out of
-// the result's sourceRays), and once `cancel` is set it ends at the next
-// launch ray, returning what it has, which the caller discards. Neither
-// changes what a trace that runs to its end computes.
+struct SpectrumCache;
+
+// What a caller may hand a trace besides the bench and the settings. None
+// of it changes what a trace that runs to its end computes. A caller that
+// runs the trace off its own thread can watch and stop it: the trace counts
+// the launch rays it has finished in `launchesDone` (out of the result's
+// sourceRays), and once `cancel` is set it ends at the next launch ray,
+// returning what it has, which the caller discards. A caller that traces
+// again after every edit can keep the spectrum samples of its broadband
+// sources in `spectra` (optics/spectrum.h).
 struct TraceControl {
     std::atomic<int64_t>* launchesDone = nullptr;
     const std::atomic<bool>* cancel = nullptr;
+    SpectrumCache* spectra = nullptr;
 };
 
 TraceResult trace(const Bench& bench, const TraceSettings& settings = {},

@@ -9,6 +9,7 @@
 #include "bench_fixture.h"
 #include "model/normalize.h"
 #include "optics/ray.h"
+#include "optics/surface_hits.h"
 
 using namespace fixture;
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <iterator>
 #include <vector>
 
 #include "model/element.h"
@@ -274,4 +277,38 @@ TEST(SourceWavelengths, ByKind) {
     const SpectrumBins bins = sampleSpectrum(sun);
     EXPECT_EQ(wl, bins.binCentre);
     EXPECT_EQ(w, bins.binWeight);
+}
+
+TEST(SampleSpectrum, CacheGivesTheFreshBinsThroughEveryChange) {
+    // Each step changes one thing the bins depend on (or nothing); the
+    // cached bins must equal a fresh sampling bit for bit every time.
+    Bench bench;
+    bench.elements.push_back(dichroic({{400, 520}}));
+    Element source = broadband(3, 420, 680, 7);
+    const std::function<void()> steps[] = {
+        [] {},
+        [&] { source.bbMin = 430; },
+        [&] { source.bbMax = 650; },
+        [&] { source.bbSamples = 12; },
+        [&] { bench.elements[0].bands = {{450, 600}}; },
+        [&] { source.specKind = 4; },
+        [&] { source.colorTemp = 3500; },
+        [&] { source.specKind = 6; },
+        [&] { bench.elements.clear(); },
+        [&] { source.specKind = 3; },
+        [] {},
+    };
+    SpectrumCache cache;
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        steps[i]();
+        const SpectrumBins fresh = sampleSpectrum(source, bench);
+        const SpectrumBins cached = sampleSpectrum(source, bench, cache);
+        ASSERT_EQ(cached.binWeight.size(), fresh.binWeight.size());
+        EXPECT_EQ(0, std::memcmp(cached.binWeight.data(), fresh.binWeight.data(),
+                                 fresh.binWeight.size() * sizeof(double)));
+        EXPECT_EQ(cached.binCentre, fresh.binCentre);
+        EXPECT_EQ(cached.rawTotal, fresh.rawTotal);
+    }
+    EXPECT_LE(cache.entries.size(), SpectrumCache::kEntries);
 }

@@ -470,3 +470,15 @@ TEST(TraceControl, CountsFinishedLaunchRaysAndStopsWhenCancelled) {
         EXPECT_EQ(done.load(), 0);
     }
 }
+
+TEST(TraceControl, SpectrumCacheKeepsEveryFigure) {
+    // The sunlight source's bins come from the cache on the second trace,
+    // and are sampled afresh once a dichroic edge moves.
+    Bench b = broadbandAndPolarization();
+    SpectrumCache cache;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        if (round == 2) b.elements[1].bands = {{430, 610}};
+        expectSameResult(trace(b, {}, {.spectra = &cache}), trace(b));
+    }
+}
