@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <limits>
 
+#include <sys/mman.h>
+
 #include <tbb/info.h>
 
 #include "model/units.h"
@@ -135,6 +137,22 @@ TraceWork prepareWork(const Bench& bench, const TraceSettings& settings, const T
     return w;
 }
 
+// A segment list of megabytes is touched page by page as it fills, most of
+// it by the one merge of a parallel trace: large pages make that a few
+// hundred faults instead of thousands. Only a hint; nothing else changes.
+void adviseLargePages(std::vector<RaySegment>& segments) {
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t kLarge = uintptr_t{2} << 20;
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(segments.data());
+    const uintptr_t end = begin + segments.capacity() * sizeof(RaySegment);
+    const uintptr_t first = (begin + kLarge - 1) & ~(kLarge - 1);
+    if (end > first + kLarge)
+        ::madvise(reinterpret_cast<void*>(first), (end - first) & ~(kLarge - 1), MADV_HUGEPAGE);
+#else
+    (void)segments;
+#endif
+}
+
 // Asked only once a trace has shown itself large: the query costs more
 // than a small trace.
 int threadCount(int32_t requested) {
@@ -186,8 +204,11 @@ TraceResult runTrace(const Bench& bench, const TraceSettings& settings, const Tr
         std::max<size_t>(1, result.segments.size() / static_cast<size_t>(cursor.next));
     const double expected = static_cast<double>(average) * static_cast<double>(w.plan.total);
     if (expected > static_cast<double>(result.segments.capacity())) {
-        const double wanted = std::min(static_cast<double>(w.limit), expected * 1.1);
+        // The first launch rays are no sure guide to the rest: room for
+        // twice as many, still within the limit, saves a copy of the list.
+        const double wanted = std::min(static_cast<double>(w.limit), expected * 2);
         result.segments.reserve(static_cast<size_t>(wanted));
+        adviseLargePages(result.segments);
     }
     const int threads = threadCount(o.threads);
     if (threads > 1 && w.plan.allKept && !o.eager) {
