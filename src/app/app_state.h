@@ -9,6 +9,7 @@
 
 #include "app/image_texture.h"
 #include "app/redraw_request.h"
+#include "app/trace_worker.h"
 #include "detectors/readout.h"
 #include "model/element.h"
 #include "optics/trace.h"
@@ -142,6 +143,10 @@ struct AppState {
     RedrawRequest redraw;
     // The canvas's cached board and ray pictures (textures of the renderer).
     CanvasLayers canvasLayers;
+
+    // The evaluation of a large bench running off the frame; traceResult,
+    // readouts and traceSignature stay those of the last finished one.
+    TraceWorker traceWorker;
 };
 
 // Most entries the edit history keeps.

@@ -11,6 +11,7 @@
 #include "app/shortcuts.h"
 #include "app/status_bar.h"
 #include "app/tiles.h"
+#include "app/trace_worker.h"
 #include "app/unsaved_changes.h"
 #include "detectors/bench_evaluation.h"
 #include "ui/bench_canvas.h"
@@ -95,14 +96,38 @@ void widgetSettings(const AppState& app) {
     setLabelColumn(150 * app.uiScale);
 }
 
+// Seconds between frames while an evaluation runs off the frame.
+constexpr double kTracingRefresh = 0.1;
+
 }  // namespace
 
 bool updateTrace(AppState& app) {
+    TraceWorker& worker = app.traceWorker;
     std::string signature = traceSignature(app.bench, app.traceSettings, app.interference);
-    if (signature == app.traceSignature) return false;
-    evaluateBench(app.bench, app.traceSettings, app.interference, app.traceResult, app.readouts);
-    app.traceSignature = std::move(signature);
-    return true;
+    const bool adopted =
+        collectEvaluation(worker, signature, app.traceResult, app.readouts, app.traceSignature);
+    worker.behind = signature != app.traceSignature;
+    if (!worker.behind) {
+        // Back to the shown bench (an undo, say): what still runs is not wanted.
+        cancelEvaluation(worker);
+        return adopted;
+    }
+    const double work = expectedTraceWork(app.bench, app.traceSettings);
+    if (!evaluatesOffFrame(worker, work)) {
+        cancelEvaluation(worker);
+        evaluateInFrame(worker, work, app.bench, app.traceSettings, app.interference, app.traceResult,
+                        app.readouts);
+        app.traceSignature = std::move(signature);
+        worker.behind = false;
+        return true;
+    }
+    // The newest bench starts once the job it supersedes has ended.
+    if (worker.job && worker.job->signature != signature) cancelEvaluation(worker);
+    if (!worker.job)
+        startEvaluation(worker, std::move(signature), work, app.bench, app.traceSettings, app.interference);
+    // The status bar's progress; the worker wakes the loop when it is done.
+    requestFrameAt(app.redraw, ImGui::GetTime() + kTracingRefresh);
+    return adopted;
 }
 
 void runFrame(AppState& app) {

@@ -8,6 +8,8 @@
 // detection with retracing, every panel, dialogs, help windows, history.
 void runFrame(AppState& app);
 
-// Brings traceResult and readouts up to date with the bench; returns true
-// when it had to trace.
+// Brings traceResult and readouts up to date with the bench: inside the
+// frame for a small bench, else through the worker (app/trace_worker.h),
+// taking its result in a later frame. Returns true when traceResult and
+// readouts were replaced.
 bool updateTrace(AppState& app);

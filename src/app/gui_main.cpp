@@ -158,6 +158,8 @@ int runGui(const ProgramPaths& paths, const std::string& pendingFile) {
         ImGui_ImplOpenGL3_Init("#version 330");
         loadAppImages(app, paths.assetsFolder);
 
+        // A job finishing off the frame wakes a resting loop.
+        app.traceWorker.wake = glfwPostEmptyEvent;
         const TestMode test = readTestMode();
         app.canvasLayers.enabled = !test.directCanvas;
         const bool mayRest = testModeAllowsRest(test);
@@ -179,6 +181,7 @@ int runGui(const ProgramPaths& paths, const std::string& pendingFile) {
 
             updateTitle(window, app, title);
             framesDrawn++;
+            logTestFrame(test, app, framesDrawn, frameStart);
             const bool lastTestFrame = test.frameLimit > 0 && framesDrawn >= test.frameLimit;
             const bool shot = (lastTestFrame || (test.screenshotOnSignal && signalledScreenshotDue()));
             if (shot && !test.screenshot.empty()) saveScreenshot(window, test.screenshot.c_str());
@@ -201,6 +204,7 @@ int runGui(const ProgramPaths& paths, const std::string& pendingFile) {
             if (lastTestFrame) app.quitRequested = true;
         }
 
+        writeTestReadouts(test, app);
         releaseCanvasLayers(app.canvasLayers);
         ImGui_ImplOpenGL3_Shutdown();
         ImGui_ImplGlfw_Shutdown();

@@ -11,9 +11,10 @@ const char* const statusHint =
     "only); drag a corner dot of the selected element to rotate; right-click for more";
 
 std::string statusRightText(const AppState& app) {
-    std::string text;
+    std::string text = tracingText(app.traceWorker);
+    if (!text.empty()) text += "   |   ";
     if (const Element* e = findElement(app.bench, app.selectedId)) {
-        text = e->name + "   " + formatLength(e->x, app.inchUnits) + ", " + formatLength(e->y, app.inchUnits) + "   |   ";
+        text += e->name + "   " + formatLength(e->x, app.inchUnits) + ", " + formatLength(e->y, app.inchUnits) + "   |   ";
     }
     return text + app.statusMessage;
 }

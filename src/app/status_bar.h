@@ -1,5 +1,6 @@
 // The status bar along the bottom of the main window: the pointer position
-// or a hint on the left, the selection and the last message on the right.
+// or a hint on the left; on the right, while a large bench is traced off the
+// frame, that it is tracing, then the selection and the last message.
 #pragma once
 
 #include <string>

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "app/app_state.h"
+#include "detectors/bench_evaluation.h"
 
 namespace {
 
@@ -81,6 +82,8 @@ TestMode readTestMode() {
     mode.snapMode = snapMode();
     mode.screenshotOnSignal = flag("LUMESTACK_TEST_SCREENSHOT_ON_USR1") && !mode.screenshot.empty();
     if (mode.screenshotOnSignal) std::signal(SIGUSR1, onScreenshotSignal);
+    if (const char* log = variable("LUMESTACK_TEST_LOG")) mode.frameLog = log;
+    if (const char* readouts = variable("LUMESTACK_TEST_READOUTS")) mode.readoutsFile = readouts;
     return mode;
 }
 
@@ -105,4 +108,35 @@ void applyTestInput(const TestMode& mode, AppState& app, GLFWwindow* window, lon
         glfwSetCursorPos(window, v.canvasX + v.canvasWidth / 2 + r * std::cos(t),
                          v.canvasY + v.canvasHeight / 2 + r * std::sin(t));
     }
+}
+
+void logTestFrame(const TestMode& mode, const AppState& app, long frame, double startTime) {
+    if (mode.frameLog.empty()) return;
+    if (std::FILE* f = std::fopen(mode.frameLog.c_str(), "a")) {
+        std::fprintf(f, "frame %ld %.6f %d\n", frame, startTime, app.traceWorker.behind ? 1 : 0);
+        std::fclose(f);
+    }
+}
+
+void writeTestReadouts(const TestMode& mode, const AppState& app) {
+    if (mode.readoutsFile.empty()) return;
+    std::FILE* f = std::fopen(mode.readoutsFile.c_str(), "w");
+    if (!f) return;
+    // Named and printed as the command-line tracer's JSON names and prints them.
+    const TraceResult& t = app.traceResult;
+    const bool current = app.traceSignature == traceSignature(app.bench, app.traceSettings, app.interference);
+    std::fprintf(f, "current %s\n", current ? "true" : "false");
+    std::fprintf(f, "trace.emitted %.17g\ntrace.onDetectors %.17g\ntrace.absorbed %.17g\ntrace.leftBench %.17g\n",
+                 t.emitted, t.onDetectors, t.absorbed, t.leftBench);
+    std::fprintf(f, "trace.sourceRays %d\ntrace.segments %zu\ntrace.limitReached %s\n", t.sourceRays,
+                 t.segments.size(), t.limitReached ? "true" : "false");
+    for (const auto& [id, r] : app.readouts) {
+        for (const auto& [name, value] :
+             {std::pair{"power", r.power}, {"rawPower", r.rawPower}, {"centroid", r.centroid},
+              {"rmsWidth", r.rmsWidth}, {"fwhm", r.fwhm}, {"peakIrradiance", r.peakIrradiance},
+              {"visibility", r.visibility}})
+            std::fprintf(f, "detector.%d.%s %.17g\n", id, name, value);
+        std::fprintf(f, "detector.%d.rayCount %u\n", id, r.rayCount);
+    }
+    std::fclose(f);
 }

@@ -16,6 +16,13 @@
 //                                  whenever the process gets SIGUSR1 (pictures
 //                                  of a gesture held by X input); such a run
 //                                  never rests
+//   LUMESTACK_TEST_LOG=path        append a line per drawn frame: "frame N T
+//                                  B", N counted from 1, T the window
+//                                  library's time at its start (s), B 1 while
+//                                  the shown trace is behind the bench
+//   LUMESTACK_TEST_READOUTS=path   at the end, write the shown trace's figures
+//                                  and every detector's readout, and whether
+//                                  they belong to the bench as it is then
 #pragma once
 
 #include <string>
@@ -32,6 +39,8 @@ struct TestMode {
     bool directCanvas = false;
     int snapMode = -1;  // -1: the program's default
     bool screenshotOnSignal = false;
+    std::string frameLog;
+    std::string readoutsFile;
 };
 
 TestMode readTestMode();
@@ -44,3 +53,10 @@ bool signalledScreenshotDue();
 
 // The scripted view and pointer changes, before frame number `frame`.
 void applyTestInput(const TestMode& mode, AppState& app, GLFWwindow* window, long frame);
+
+// One line of the frame log, after frame number `frame` has been drawn.
+void logTestFrame(const TestMode& mode, const AppState& app, long frame, double startTime);
+
+// The figures of the shown trace and readouts, for comparing with the
+// command-line tracer's output of the same bench.
+void writeTestReadouts(const TestMode& mode, const AppState& app);

@@ -17,12 +17,16 @@ std::string traceSignature(const Bench& bench, const TraceSettings& settings, bo
 }
 
 void evaluateBench(const Bench& bench, const TraceSettings& settings, bool interference,
-                   TraceResult& traceResult, std::map<int32_t, DetectorReadout>& readouts) {
-    traceResult = trace(bench, settings);
+                   TraceResult& traceResult, std::map<int32_t, DetectorReadout>& readouts,
+                   const EvaluationControl& control) {
+    traceResult = trace(bench, settings, control.trace);
     readouts.clear();
+    int32_t done = 0;
     for (const Element& e : bench.elements) {
         if (e.type != Detector) continue;
+        if (control.trace.cancel && control.trace.cancel->load(std::memory_order_relaxed)) return;
         const std::vector<DetectorHit>& hits = traceResult.detectorHits[e.id];
         readouts[e.id] = computeDetectorReadout(e, hits, bench, interference);
+        if (control.detectorsDone) control.detectorsDone->store(++done, std::memory_order_relaxed);
     }
 }
