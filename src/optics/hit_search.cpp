@@ -14,6 +14,7 @@
 #include "optics/hit_search.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -34,8 +35,8 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Deeper than any tree of the splits below over a bench's elements.
 constexpr int kStackDepth = 128;
 constexpr int kBins = 16;
-// Frames a leaf holds: a vector pass over a few dozen frames costs less
-// than walking boxes down to each.
+// Frames a leaf holds (at most 32, one bit each in the scan): a vector pass
+// over a few dozen frames costs less than walking boxes down to each.
 constexpr int32_t kLeafSize = 32;
 constexpr int32_t kLanes = 2;
 
@@ -311,15 +312,17 @@ struct IndexSearch {
         const double* x1 = index.x1.data() + first;
         const double* y0 = index.y0.data() + first;
         const double* y1 = index.y1.data() + first;
+        // One bit a frame whose box the ray enters before the best hit.
+        uint32_t near = 0;
+        const Lanes bestT = splat(best.hit.t);
         for (int32_t i = 0; i < leaf.count; i += kLanes) {
             const Lanes e = entries(x0 + i, x1 + i, y0 + i, y1 + i);
             std::memcpy(entry + i, &e, sizeof e);
+            const LaneMask in = e <= bestT;
+            near |= static_cast<uint32_t>((in[0] & 1) | (in[1] & 2)) << i;
         }
         int32_t m = 0;
-        for (int32_t i = 0; i < leaf.count; ++i) {
-            order[m] = i;
-            m += entry[i] <= best.hit.t;
-        }
+        for (; near != 0; near &= near - 1) order[m++] = std::countr_zero(near);
         for (int32_t a = 1; a < m; ++a) {
             const int32_t x = order[a];
             int32_t j = a;
