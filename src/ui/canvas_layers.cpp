@@ -81,6 +81,12 @@ bool redrawPicture(CanvasLayers& layers, const BenchView& view, float fs, const 
     return true;
 }
 
+bool sameView(const BenchView& a, const BenchView& b) {
+    return a.canvasX == b.canvasX && a.canvasY == b.canvasY && a.canvasWidth == b.canvasWidth &&
+           a.canvasHeight == b.canvasHeight && a.centreX == b.centreX && a.centreY == b.centreY &&
+           a.pixelsPerMm == b.pixelsPerMm;
+}
+
 }  // namespace
 
 ScreenArea layerArea(const BenchView& view, float fs) {
@@ -118,7 +124,13 @@ void drawCanvasLayers(ImDrawList* canvas, CanvasLayers& layers, const BenchView&
     // hardware that multisamples draws the canvas quickly anyway).
     const bool cached = layers.screenSamples == 0 && layerTargetsAvailable();
     LayerPlacement at = placeLayer(layers.picture, view, fs, pictureContent);
-    if (!at.reuse && !(cached && redrawPicture(layers, view, fs, canvas, boardContent, board, pictureContent, rays))) {
+    // A view still changing since the last frame is drawn directly: drawing
+    // the layers, a margin larger than the canvas, every frame would cost
+    // more than they save.
+    const bool changing = !sameView(view, layers.lastView);
+    layers.lastView = view;
+    if (!at.reuse &&
+        (changing || !cached || !redrawPicture(layers, view, fs, canvas, boardContent, board, pictureContent, rays))) {
         const ScreenArea area{view.canvasX, view.canvasY, view.canvasX + view.canvasWidth,
                               view.canvasY + view.canvasHeight};
         board(canvas, area);
