@@ -103,14 +103,18 @@ bool caughtUp(const fs::path& log, size_t from) {
 }
 
 struct Paths {
-    fs::path layout, log, view, readouts;
+    fs::path layout, log, view, readouts, pid;
 };
 
 // The user's part, while the program runs: wait for the first trace, click
 // the mirror, move it, wait for its trace, save, close. Empty on success.
 std::string drive(const Paths& p, const std::string& original, size_t& pressFrame) {
     if (!waitFor([&] { return caughtUp(p.log, 0); }, minutes(10))) return "the first trace never finished";
-    const ProcessResult found = runProcess({"/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--name", "^Lumestack"});
+    // By the process, not the title: the window of an earlier test may linger.
+    std::ifstream pidFile(p.pid);
+    std::string pid;
+    if (!(pidFile >> pid)) return "no process id";
+    const ProcessResult found = runProcess({"/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--pid", pid});
     const std::string window = found.out.substr(0, found.out.find('\n'));
     if (window.empty()) return "no window";
 
@@ -218,7 +222,7 @@ protected:
 }  // namespace
 
 TEST_F(LargeBenchWindow, AnswersWhileTracingAndShowsTheTracersReadout) {
-    const Paths p{dir / "large.gwl", dir / "frames.log", dir / "view.txt", dir / "readouts.txt"};
+    const Paths p{dir / "large.gwl", dir / "frames.log", dir / "view.txt", dir / "readouts.txt", dir / "pid"};
     const Bench bench = largeBench(kBench);
     ASSERT_TRUE(saveLayoutFile(bench, p.layout.string()));
     const std::string original = readFile(p.layout);
@@ -226,8 +230,10 @@ TEST_F(LargeBenchWindow, AnswersWhileTracingAndShowsTheTracersReadout) {
     std::string failure = "not run";
     size_t pressFrame = 0;
     std::thread user([&] { failure = drive(p, original, pressFrame); });
+    // The shell leaves its process id for the user's part and becomes the program.
     const ProcessResult run = runProcess(
-        {LUMESTACK_BINARY_DIR "/lumestack", p.layout.string()},
+        {"/bin/sh", "-c", "echo $$ > \"$0\"; exec \"$1\" \"$2\"", p.pid.string(), LUMESTACK_BINARY_DIR "/lumestack",
+         p.layout.string()},
         {"APPDATA=", "XDG_CONFIG_HOME=" + (dir / "config").string(), "LUMESTACK_TEST_LOG=" + p.log.string(),
          "LUMESTACK_TEST_VIEW=" + p.view.string(), "LUMESTACK_TEST_READOUTS=" + p.readouts.string()});
     user.join();
