@@ -124,13 +124,16 @@ void drawCanvasLayers(ImDrawList* canvas, CanvasLayers& layers, const BenchView&
     // hardware that multisamples draws the canvas quickly anyway).
     const bool cached = layers.screenSamples == 0 && layerTargetsAvailable();
     LayerPlacement at = placeLayer(layers.picture, view, fs, pictureContent);
-    // A view still changing since the last frame is drawn directly: drawing
-    // the layers, a margin larger than the canvas, every frame would cost
-    // more than they save.
-    const bool changing = !sameView(view, layers.lastView);
+    // A view that changed in the last frame and changes again is drawn
+    // directly: drawing the layers, a margin larger than the canvas, every
+    // frame would cost more than they save. A single change (a zoom step)
+    // draws them at once.
+    const bool changed = !sameView(view, layers.lastView);
+    const bool stillChanging = changed && layers.viewChanged;
     layers.lastView = view;
-    if (!at.reuse &&
-        (changing || !cached || !redrawPicture(layers, view, fs, canvas, boardContent, board, pictureContent, rays))) {
+    layers.viewChanged = changed;
+    if (!at.reuse && (stillChanging || !cached ||
+                      !redrawPicture(layers, view, fs, canvas, boardContent, board, pictureContent, rays))) {
         const ScreenArea area{view.canvasX, view.canvasY, view.canvasX + view.canvasWidth,
                               view.canvasY + view.canvasHeight};
         board(canvas, area);

@@ -19,8 +19,8 @@
 // While the view keeps changing from frame to frame in a way a shift cannot
 // follow (zooming, a pan by fractions of a pixel, a resize) the canvas draws
 // directly, as it would without layers, and the layers are drawn again once
-// the view holds still for a frame. A trace that changes every frame (an
-// element dragged) keeps the layers: the board is copied, not drawn.
+// the view holds still. A trace that changes every frame (an element
+// dragged) keeps the layers: the board is copied, not drawn.
 //
 // Only on a single-sampled screen (the software renderers, see
 // app/gl_window.h): a multisampled screen takes no framebuffer copy from a
@@ -60,7 +60,8 @@ struct CanvasLayers {
     CanvasLayer board;
     CanvasLayer picture;
     ScreenCopy shown;  // this frame's copy onto the screen
-    BenchView lastView;  // the view of the last frame
+    BenchView lastView;        // the view of the last frame
+    bool viewChanged = false;  // in the last frame
 };
 
 // Pixels a layer reaches beyond the canvas on every side.
