@@ -1,6 +1,7 @@
 // Detector readout timings: every readout of each built-in example after
-// one trace, and coherent benches that test the bound on the summation's
-// work: many sample points in one set, and many sets.
+// one trace, coherent benches that test the bound on the summation's work
+// (many sample points in one set, and many sets), and the painting of many
+// wide incoherent footprints and of many broadband bands.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -25,7 +26,7 @@ TracedBench traced(Bench bench) {
     return t;
 }
 
-void readAll(benchmark::State& state, const TracedBench& t) {
+void readAll(benchmark::State& state, const TracedBench& t, bool interference = true) {
     const std::vector<DetectorHit> none;
     int64_t hits = 0;
     for (auto _ : state) {
@@ -34,7 +35,7 @@ void readAll(benchmark::State& state, const TracedBench& t) {
             const auto it = t.result.detectorHits.find(e.id);
             const std::vector<DetectorHit>& list =
                 it == t.result.detectorHits.end() ? none : it->second;
-            DetectorReadout r = computeDetectorReadout(e, list, t.bench, true);
+            DetectorReadout r = computeDetectorReadout(e, list, t.bench, interference);
             benchmark::DoNotOptimize(r.power);
             hits += static_cast<int64_t>(list.size());
         }
@@ -185,6 +186,66 @@ void readoutCoherentManySets(benchmark::State& state) {
     readAll(state, t);
 }
 
+// The same layout with interference off: every hit is painted over its
+// footprint, and the two rays of each source and line reach half-way to each
+// other, so each footprint covers a good part of the 4096 pixels.
+void readoutIncoherentManySources(benchmark::State& state) {
+    const TracedBench t = traced(coherentManySets());
+    readAll(state, t, false);
+}
+
+// 4998 flat broadband sources of 2 samples and 40 rays each through a
+// 600 lines/mm grating onto the 4096-pixel sensor: 150 000 launch rays
+// whose bands the fill-in paints, far more sub-steps than its budget.
+Bench broadbandManyRays() {
+    Bench b;
+    b.boardWidth = 40;
+    b.boardDepth = 40;
+    Element s;
+    s.type = Source;
+    s.name = "Lamp";
+    s.srcKind = SourcePoint;
+    s.specKind = SpectrumFlat;
+    s.bbMin = 400;
+    s.bbMax = 700;
+    s.bbSamples = 2;
+    s.spreadDeg = 10;
+    s.rays = 40;
+    for (int i = 0; i < 4998; ++i) {
+        s.id = i + 1;
+        s.x = 50 + (i % 50) * 0.5;
+        s.y = 300 + (i / 50) * 0.5;
+        b.elements.push_back(s);
+    }
+    Element grating;
+    grating.id = 4999;
+    grating.type = Grating;
+    grating.name = "Grating";
+    grating.x = 120;
+    grating.y = 325;
+    grating.size = 200;
+    grating.linesPerMm = 600;
+    grating.maxOrder = 1;
+    b.elements.push_back(grating);
+    Element det;
+    det.id = 5000;
+    det.type = Detector;
+    det.name = "Sensor";
+    det.x = 300;
+    det.y = 325;
+    det.angle = 180;
+    det.size = 250;
+    det.pixels = 4096;
+    b.elements.push_back(det);
+    b.nextId = 5001;
+    return b;
+}
+
+void readoutBroadbandManyRays(benchmark::State& state) {
+    const TracedBench t = traced(broadbandManyRays());
+    readAll(state, t);
+}
+
 }  // namespace
 
 BENCHMARK(readoutExample)
@@ -197,4 +258,10 @@ BENCHMARK(readoutCoherentManySources)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(readoutCoherentManySets)
     ->Name("readout/coherent-many-sets")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(readoutIncoherentManySources)
+    ->Name("readout/incoherent-many-sources")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(readoutBroadbandManyRays)
+    ->Name("readout/broadband-many-rays")
     ->Unit(benchmark::kMillisecond);

@@ -2,265 +2,189 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <tuple>
+#include <vector>
 
+#include "detectors/broadband_canvas.h"
 #include "optics/spectrum.h"
 
 namespace {
 
-// Accumulates the broadband fill-in. A sub-step's footprint often spans many
-// pixels at the same density, so the whole pixels are added as a run through
-// difference lists and only the two partial end pixels directly: the cost
-// per sub-step no longer grows with the footprint. A coverage count keeps
-// pixels that no run reached at exactly zero.
-struct FillCanvas {
-    struct Colour {
-        double r = 0, g = 0, b = 0;
-    };
+// Sub-steps one readout may paint. The rule (one per 0.2 nm and one per half
+// pixel the position moves) asks a bench of thousands of broadband rays on a
+// fine sensor for hundreds of millions; past this budget every band gets its
+// share of it, and each of its thinned steps paints its footprint swept over
+// the stretch it moves, so that the band stays continuous and even.
+constexpr double kStepBudget = 1e6;
 
-    int32_t n = 0;
-    double size = 0, w = 0;
-    std::vector<double> direct;  // 4 per pixel: power, red, green, blue
-    std::vector<double> run;     // 4 per pixel + 4: difference lists of the runs
-    std::vector<int32_t> cover;  // n + 1: difference list of the run count
-    std::vector<double> spectrum;
-    double spectrumMin = 0, spectrumMax = 0;
-    bool used = false;
+// Where the band λ0..λ1 of one launch ray lies, between its two samples A
+// and B: position, footprint and power per unit weight are interpolated
+// linearly in wavelength between their centres (extrapolated beyond them at
+// the ends of a run), except that the power steps at a dichroic edge. Plain
+// numbers, so that the loops over the sub-steps keep them in registers.
+struct Band {
+    double l0 = 0, l1 = 0;
+    double cA = 0, D = 0;      // t = (λ - centre of A) · D, D = 0 when the centres agree
+    double pos = 0, dPos = 0;  // A's position and its change from A to B
+    double lowA = 0, dLow = 0, highA = 0, dHigh = 0;  // footprint offsets likewise
+    double qA = 0, qB = 0;                            // power per unit weight of A and B
+    bool stepEdge = false;  // a dichroic edge at the top of A's bin, at `edge`
+    double edge = 0;
+    bool still = false;  // the same position and footprint at A and B
 
-    // What a sub-step's wavelength gives, independent of the ray: the
-    // spectral weight (times h / rawTotal), the colour and its share of each
-    // spectrum bin. Groups of one source mostly divide the same intervals
-    // alike, so the tables are shared.
-    struct Piece {
-        int32_t bin = 0;
-        double share = 0;
-    };
-    struct Step {
-        double lambda = 0;
-        double weight = 0;
-        Colour colour;
-        uint32_t firstPiece = 0, pieceCount = 0;  // none: off the histogram
-    };
-    struct Table {
-        std::vector<Step> steps;
-        std::vector<Piece> pieces;
-    };
-    std::map<std::tuple<int32_t, double, double, int>, Table> tables;
-
-    // A sub-step stands for the h-wide stretch around its wavelength; put
-    // into the single bin of its centre, steps of 0.2 nm in bins of another
-    // width would paint a flat lamp as a comb. So its power is shared over
-    // the bins that stretch overlaps (clipped to the histogram, the whole
-    // power kept), and only a centre off the histogram loses it, as before.
-    void addPieces(Table& table, Step& st, double h) {
-        const double binCount = static_cast<double>(spectrum.size());
-        const double scale = binCount / (spectrumMax - spectrumMin);
-        const double centre = (st.lambda - spectrumMin) * scale;
-        st.firstPiece = static_cast<uint32_t>(table.pieces.size());
-        if (!(centre >= 0 && centre < binCount)) return;
-        const double f0 = std::max((st.lambda - h / 2 - spectrumMin) * scale, 0.0);
-        const double f1 = std::min((st.lambda + h / 2 - spectrumMin) * scale, binCount);
-        const double length = f1 - f0;
-        const int32_t first = static_cast<int32_t>(f0);
-        const int32_t last = std::min(static_cast<int32_t>(f1), static_cast<int32_t>(binCount) - 1);
-        if (!(length > 1e-9) || first >= last) {
-            table.pieces.push_back({static_cast<int32_t>(centre), 1.0});
-        } else {
-            for (int32_t b = first; b <= last; ++b) {
-                const double overlap = std::min(b + 1.0, f1) - std::max(static_cast<double>(b), f0);
-                if (overlap > 0) table.pieces.push_back({b, overlap / length});
-            }
-        }
-        st.pieceCount = static_cast<uint32_t>(table.pieces.size()) - st.firstPiece;
-    }
-
-    const Table& table(const Element& source, const SpectrumBins& bins, double l0, double l1,
-                       int n) {
-        auto [it, fresh] = tables.try_emplace({source.id, l0, l1, n});
-        Table& t = it->second;
-        if (!fresh) return t;
-        const double h = (l1 - l0) / n;
-        t.steps.resize(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            Step& st = t.steps[static_cast<size_t>(i)];
-            st.lambda = l0 + (i + 0.5) * h;
-            st.weight = spectralWeight(source, st.lambda) * h / bins.rawTotal;
-            const Rgb c = wavelengthColor(st.lambda);
-            st.colour = {c.r, c.g, c.b};
-            addPieces(t, st, h);
-        }
-        return t;
-    }
-
-    void addSpectrum(const Table& t, const Step& st, double power) {
-        for (uint32_t k = 0; k < st.pieceCount; ++k) {
-            const Piece& piece = t.pieces[st.firstPiece + k];
-            spectrum[static_cast<size_t>(piece.bin)] += power * piece.share;
-        }
-    }
-
-    void reset(int32_t pixels, double sensor, size_t bins, double lo, double hi) {
-        spectrumMin = lo;
-        spectrumMax = hi;
-        n = pixels;
-        size = sensor;
-        w = sensor / pixels;
-        direct.assign(4 * static_cast<size_t>(n), 0.0);
-        run.assign(4 * (static_cast<size_t>(n) + 1), 0.0);
-        cover.assign(static_cast<size_t>(n) + 1, 0);
-        spectrum.assign(bins, 0.0);
-    }
-
-    void addPixel(int32_t j, double amount, const Colour& c) {
-        double* d = &direct[4 * static_cast<size_t>(j)];
-        d[0] += amount;
-        d[1] += amount * c.r;
-        d[2] += amount * c.g;
-        d[3] += amount * c.b;
-    }
-
-    // Same shares as depositPower; the colour of the wavelength comes
-    // precomputed and the spectrum is left to the caller. Returns the power
-    // that landed on the sensor.
-    double deposit(double from, double to, const Colour& c, double power) {
-        if (!(power > 0)) return 0;
-        const double u0 = (std::min(from, to) + size / 2) / w;
-        const double u1 = (std::max(from, to) + size / 2) / w;
-        if (!std::isfinite(u0) || !std::isfinite(u1)) return 0;
-        double landed = 0;
-        if (u1 - u0 < 0.001) {
-            const double j = std::floor(u0);
-            if (!(j >= 0 && j < n)) return 0;
-            addPixel(static_cast<int32_t>(j), power, c);
-            landed = power;
-        } else {
-            const double jFirst = std::max(std::floor(u0), 0.0);
-            const double jLast = std::min(std::floor(u1), n - 1.0);
-            if (jFirst > jLast) return 0;
-            const double density = power / (u1 - u0);
-            const int32_t a = static_cast<int32_t>(jFirst), b = static_cast<int32_t>(jLast);
-            // End pixels may be partial; everything between is covered whole.
-            for (int32_t j : {a, b}) {
-                const double overlap = std::min(j + 1.0, u1) - std::max(static_cast<double>(j), u0);
-                if (overlap > 0) {
-                    addPixel(j, density * overlap, c);
-                    landed += density * overlap;
-                }
-                if (a == b) break;
-            }
-            if (b - a >= 2) {
-                double* start = &run[4 * (static_cast<size_t>(a) + 1)];
-                double* stop = &run[4 * static_cast<size_t>(b)];
-                const double share[4] = {density, density * c.r, density * c.g, density * c.b};
-                for (int k = 0; k < 4; ++k) {
-                    start[k] += share[k];
-                    stop[k] -= share[k];
-                }
-                ++cover[a + 1];
-                --cover[b];
-                landed += density * (b - a - 1);
-            }
-        }
-        used = true;
-        return landed;
-    }
-
-    void flushInto(DetectorReadout& r) const {
-        if (!used) return;
-        double sum[4] = {0, 0, 0, 0};
-        int32_t count = 0;
-        float* lists[4] = {r.profile.data(), r.profileRed.data(), r.profileGreen.data(),
-                           r.profileBlue.data()};
-        for (int32_t j = 0; j < n; ++j) {
-            count += cover[j];
-            for (int k = 0; k < 4; ++k) {
-                sum[k] += run[4 * static_cast<size_t>(j) + k];
-                if (count == 0) sum[k] = 0;  // no drift left behind a closed run
-                const double v = direct[4 * static_cast<size_t>(j) + k] + sum[k];
-                lists[k][j] += static_cast<float>(v);
-            }
-        }
-        for (size_t b = 0; b < spectrum.size(); ++b)
-            r.spectrum[b] += static_cast<float>(spectrum[b]);
-    }
+    double at(double lambda) const { return (lambda - cA) * D; }
+    double low(double t) const { return pos + t * dPos + (lowA + t * dLow); }
+    double high(double t) const { return pos + t * dPos + (highA + t * dHigh); }
+    double ramp(double lambda) const { return std::max(0.0, qA + at(lambda) * (qB - qA)); }
+    double step(double lambda) const { return edge > lambda ? qA : qB; }
+    double perWeight(double lambda) const { return stepEdge ? step(lambda) : ramp(lambda); }
 };
 
-
-// Paints λ0..λ1 of one broadband launch ray, interpolating between the two
-// neighbouring samples A and B (extrapolating beyond them at the ends).
-void spreadBand(FillCanvas& r, double w, const Element& source, const SpectrumBins& bins,
-                const BandRecord& A, const BandRecord& B, double l0, double l1) {
+Band bandOf(const SpectrumBins& bins, const BandRecord& A, const BandRecord& B, double l0,
+            double l1) {
     const size_t ia = static_cast<size_t>(A.sampleIndex);
-    const size_t ib = static_cast<size_t>(B.sampleIndex);
-    const double cA = bins.binCentre[ia];
-    const double cB = bins.binCentre[ib];
-    const double D = cA == cB ? 0.0 : 1.0 / (cB - cA);
-    const bool stepEdge = B.sampleIndex == A.sampleIndex + 1 && bins.edgeFollows[ia];
-    const double span = l1 - l0;
-    if (!(span > 0)) return;  // nothing to paint
-    double count = std::ceil(std::max(std::fabs((B.pos - A.pos) * D) * span / (w / 2), span / 0.2));
+    Band band;
+    band.l0 = l0;
+    band.l1 = l1;
+    band.cA = bins.binCentre[ia];
+    const double cB = bins.binCentre[static_cast<size_t>(B.sampleIndex)];
+    band.D = band.cA == cB ? 0.0 : 1.0 / (cB - band.cA);
+    band.pos = A.pos;
+    band.dPos = B.pos - A.pos;
+    band.lowA = A.a;
+    band.dLow = B.a - A.a;
+    band.highA = A.b;
+    band.dHigh = B.b - A.b;
+    band.qA = A.powerPerWeight;
+    band.qB = B.powerPerWeight;
+    band.stepEdge = B.sampleIndex == A.sampleIndex + 1 && bins.edgeFollows[ia];
+    band.edge = bins.binHigh[ia];
+    band.still = B.pos == A.pos && B.a == A.a && B.b == A.b;
+    return band;
+}
+
+// Sub-steps the rule asks for: at least one per 0.2 nm and one per half
+// pixel that the position moves, 1..4000; none for an empty band.
+int stepsFor(const Band& band, double w) {
+    const double span = band.l1 - band.l0;
+    if (!(span > 0)) return 0;
+    double count = std::ceil(std::max(std::fabs(band.dPos * band.D) * span / (w / 2), span / 0.2));
     if (!(count >= 1)) count = 1;
     if (count > 4000) count = 4000;
-    const FillCanvas::Table& table = r.table(source, bins, l0, l1, static_cast<int>(count));
-    auto shareOf = [&](const FillCanvas::Step& st) {
-        const double t = (st.lambda - cA) * D;
-        double q;
-        if (stepEdge) {
-            q = (bins.binHigh[ia] > st.lambda ? A : B).powerPerWeight;
-        } else {
-            q = std::max(0.0, A.powerPerWeight + t * (B.powerPerWeight - A.powerPerWeight));
-        }
-        return st.weight * q;
-    };
-    if (B.pos == A.pos && B.a == A.a && B.b == A.b) {
+    return static_cast<int>(count);
+}
+
+// Pixel coordinates [u0, u1] of each sub-step's footprint (pixels w wide on
+// a sensor 2·halfSize wide), its power and its power per pixel. One plain
+// loop for each kind of band, over lists that do not overlap, so it runs two
+// steps at a time.
+template <bool kStepEdge>
+void stepSpans(const Band band, const StepTable& table, double halfSize, double w,
+               double* __restrict U0, double* __restrict U1, double* __restrict P,
+               double* __restrict density) {
+    const double* __restrict lambdas = table.lambda.data();
+    const double* __restrict weights = table.weight.data();
+    const size_t steps = table.lambda.size();
+    for (size_t i = 0; i < steps; ++i) {
+        const double lambda = lambdas[i];
+        const double t = band.at(lambda);
+        const double f0 = band.low(t), f1 = band.high(t);
+        const double p = weights[i] * (kStepEdge ? band.step(lambda) : band.ramp(lambda));
+        const double u0 = (std::min(f0, f1) + halfSize) / w;
+        const double u1 = (std::max(f0, f1) + halfSize) / w;
+        U0[i] = u0;
+        U1[i] = u1;
+        P[i] = p;
+        density[i] = p / (u1 - u0);
+    }
+}
+
+// Paints one band in `count` sub-steps; `swept` when the count is below the
+// rule's.
+void spreadBand(FillCanvas& c, const Element& source, const SpectrumBins& bins, const Band& band,
+                int count, bool swept) {
+    const StepTable& table = stepTable(c, source, bins, band.l0, band.l1, count);
+    const size_t steps = table.steps.size();
+    if (band.still) {
         // The footprint stays put (no dispersion, or a lone sample): every
         // sub-step covers the same pixels in the same proportions, so they
         // are painted at once in their mixed colour.
         double total = 0;
-        FillCanvas::Colour mix;
-        for (const FillCanvas::Step& st : table.steps) {
-            const double p = shareOf(st);
+        FillColour mix;
+        for (size_t i = 0; i < steps; ++i) {
+            const double p = table.weight[i] * band.perWeight(table.lambda[i]);
             if (!(p > 0)) continue;
+            const FillColour& colour = table.steps[i].colour;
             total += p;
-            mix.r += p * st.colour.r;
-            mix.g += p * st.colour.g;
-            mix.b += p * st.colour.b;
+            mix.r += p * colour.r;
+            mix.g += p * colour.g;
+            mix.b += p * colour.b;
         }
         if (!(total > 0)) return;
         mix = {mix.r / total, mix.g / total, mix.b / total};
-        const double landed = r.deposit(A.pos + A.a, A.pos + A.b, mix, total);
+        const double landed = deposit(c, band.pos + band.lowA, band.pos + band.highA, mix, total);
         const double share = landed / total;
-        for (const FillCanvas::Step& st : table.steps) {
-            const double p = shareOf(st);
-            if (p > 0) r.addSpectrum(table, st, p * share);
+        for (size_t i = 0; i < steps; ++i) {
+            const double p = table.weight[i] * band.perWeight(table.lambda[i]);
+            if (p > 0) addStepSpectrum(c, table, i, p * share);
         }
         return;
     }
-    for (const FillCanvas::Step& st : table.steps) {
-        const double t = (st.lambda - cA) * D;
-        const double x = A.pos + t * (B.pos - A.pos);
-        const double f0 = x + (A.a + t * (B.a - A.a));
-        const double f1 = x + (A.b + t * (B.b - A.b));
-        const double landed = r.deposit(f0, f1, st.colour, shareOf(st));
-        if (landed > 0) r.addSpectrum(table, st, landed);
+
+    if (swept) {
+        // Fewer steps than the rule asks for: each paints its footprint swept
+        // over the stretch it moves while the step lasts.
+        const double halfStep = (band.l1 - band.l0) / count / 2;
+        auto pixel = [&](double mm) { return (mm + c.size / 2) / c.w; };
+        auto centre = [&](double t) { return (band.low(t) + band.high(t)) / 2; };
+        for (size_t i = 0; i < steps; ++i) {
+            const double lambda = table.lambda[i];
+            const double t = band.at(lambda);
+            const double moved =
+                centre(band.at(lambda + halfStep)) - centre(band.at(lambda - halfStep));
+            const double p = table.weight[i] * band.perWeight(lambda);
+            const double landed =
+                depositSwept(c, pixel(centre(t)), (band.high(t) - band.low(t)) / c.w, moved / c.w,
+                             p, table.steps[i].colour);
+            if (landed > 0) addStepSpectrum(c, table, i, landed);
+        }
+        return;
+    }
+
+    // First where every sub-step lands and with what power, in a loop whose
+    // divisions overlap; then the painting.
+    c.stepU0.resize(steps);
+    c.stepU1.resize(steps);
+    c.stepPower.resize(steps);
+    c.stepDensity.resize(steps);
+    double* U0 = c.stepU0.data();
+    double* U1 = c.stepU1.data();
+    double* P = c.stepPower.data();
+    double* density = c.stepDensity.data();
+    const double halfSize = c.size / 2;
+    if (band.stepEdge)
+        stepSpans<true>(band, table, halfSize, c.w, U0, U1, P, density);
+    else
+        stepSpans<false>(band, table, halfSize, c.w, U0, U1, P, density);
+    for (size_t i = 0; i < steps; ++i) {
+        const double landed = depositSpan(c, U0[i], U1[i], P[i], density[i], table.steps[i].colour);
+        if (landed > 0) addStepSpectrum(c, table, i, landed);
     }
 }
 
-void fillBroadbandGroup(FillCanvas& r, double w, const Element& source, const SpectrumBins& bins,
-                        std::vector<BandRecord>& records) {
-    if (!(bins.rawTotal > 0)) return;
-    const int32_t binCount = static_cast<int32_t>(bins.binCentre.size());
-    std::stable_sort(records.begin(), records.end(), [](const BandRecord& x, const BandRecord& y) {
-        return x.sampleIndex < y.sampleIndex;
-    });
-    records.erase(std::remove_if(records.begin(), records.end(),
-                                 [binCount](const BandRecord& x) {
-                                     return x.sampleIndex < 0 || x.sampleIndex >= binCount;
-                                 }),
-                  records.end());
+// Calls visit(band) for each stretch of the band between a launch ray's
+// samples: runs of consecutive samples are interpolated from centre to
+// centre and extrapolated to the outer bin edges; a dichroic edge after a
+// bin splits the stretch there; a lone sample fills its own bin.
+template <class Visit>
+void forEachBand(const SpectrumBins& bins, std::span<const BandRecord> records, Visit&& visit) {
     const auto& lo = bins.binLow;
     const auto& hi = bins.binHigh;
     const auto& centre = bins.binCentre;
+    auto band = [&](size_t a, size_t b, double l0, double l1) {
+        visit(bandOf(bins, records[a], records[b], l0, l1));
+    };
     size_t r0 = 0;
     while (r0 < records.size()) {
         size_t r1 = r0;
@@ -270,43 +194,124 @@ void fillBroadbandGroup(FillCanvas& r, double w, const Element& source, const Sp
         const size_t k0 = static_cast<size_t>(records[r0].sampleIndex);
         const size_t k1 = static_cast<size_t>(records[r1].sampleIndex);
         if (r0 == r1) {
-            spreadBand(r, w, source, bins, records[r0], records[r0], lo[k0], hi[k0]);
+            band(r0, r0, lo[k0], hi[k0]);
         } else {
-            spreadBand(r, w, source, bins, records[r0], records[r0 + 1], lo[k0], centre[k0]);
+            band(r0, r0 + 1, lo[k0], centre[k0]);
             for (size_t j = r0; j < r1; ++j) {
                 const size_t k = static_cast<size_t>(records[j].sampleIndex);
                 if (bins.edgeFollows[k]) {
-                    spreadBand(r, w, source, bins, records[j], records[j + 1], centre[k], hi[k]);
-                    spreadBand(r, w, source, bins, records[j], records[j + 1], lo[k + 1],
-                               centre[k + 1]);
+                    band(j, j + 1, centre[k], hi[k]);
+                    band(j, j + 1, lo[k + 1], centre[k + 1]);
                 } else {
-                    spreadBand(r, w, source, bins, records[j], records[j + 1], centre[k],
-                               centre[k + 1]);
+                    band(j, j + 1, centre[k], centre[k + 1]);
                 }
             }
-            spreadBand(r, w, source, bins, records[r1 - 1], records[r1], centre[k1], hi[k1]);
+            band(r1 - 1, r1, centre[k1], hi[k1]);
         }
         r0 = r1 + 1;
     }
 }
 
-}  // namespace
-
-void fillBroadband(DetectorReadout& r, double size, const Bench& bench, BandGroups& groups) {
-    if (groups.empty()) return;
-    const int32_t N = static_cast<int32_t>(r.profile.size());
-    const double w = size / N;
-    FillCanvas canvas;
-    canvas.reset(N, size, r.spectrum.size(), r.spectrumMin, r.spectrumMax);
-    // Groups are ordered by source, so each source's bins are sampled once.
+// The launch rays in key order, each as a run of records sorted by sample
+// index (arrival order among equals), and for each source its bins (sampled
+// once per source: that walks the whole bench).
+struct LaunchRay {
+    size_t first = 0, count = 0;  // in Launches::records
+};
+struct SourceRays {
     const Element* source = nullptr;
     SpectrumBins bins;
-    for (auto& [key, records] : groups) {
-        if (!source || source->id != key.first) {
-            source = findElement(bench, key.first);
-            bins = sampleSpectrum(*source, bench);
-        }
-        fillBroadbandGroup(canvas, w, *source, bins, records);
+    size_t firstRay = 0, rayCount = 0;  // in Launches::rays
+};
+struct Launches {
+    std::vector<BandRecord> records;
+    std::vector<LaunchRay> rays;
+    std::vector<SourceRays> sources;
+};
+
+Launches launchesOf(const Bench& bench, const std::vector<BandSample>& samples) {
+    // One sort of small keys instead of a map of lists: a bench of many
+    // broadband rays has hundreds of thousands of samples.
+    struct Key {
+        int32_t sourceId;
+        int32_t sampleIndex;
+        uint64_t rayHash;
+        size_t arrival;
+        auto tie() const { return std::tie(sourceId, rayHash, sampleIndex, arrival); }
+    };
+    std::vector<Key> keys;
+    keys.reserve(samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const BandSample& s = samples[i];
+        if (s.source) keys.push_back({s.sourceId, s.record.sampleIndex, s.rayHash, i});
     }
-    canvas.flushInto(r);
+    std::sort(keys.begin(), keys.end(),
+              [](const Key& a, const Key& b) { return a.tie() < b.tie(); });
+
+    Launches out;
+    out.records.reserve(keys.size());
+    for (size_t k = 0; k < keys.size();) {
+        const BandSample& first = samples[keys[k].arrival];
+        size_t end = k + 1;
+        while (end < keys.size() && keys[end].sourceId == keys[k].sourceId &&
+               keys[end].rayHash == keys[k].rayHash)
+            ++end;
+        if (out.sources.empty() || out.sources.back().source != first.source) {
+            out.sources.push_back(
+                {first.source, sampleSpectrum(*first.source, bench), out.rays.size(), 0});
+        }
+        SourceRays& source = out.sources.back();
+        // Samples outside the source's bins are dropped; a source with no
+        // positive weight gets no fill-in.
+        const int32_t binCount = static_cast<int32_t>(source.bins.binCentre.size());
+        if (source.bins.rawTotal > 0) {
+            LaunchRay ray{out.records.size(), 0};
+            for (size_t j = k; j < end; ++j) {
+                const BandRecord& rec = samples[keys[j].arrival].record;
+                if (rec.sampleIndex < 0 || rec.sampleIndex >= binCount) continue;
+                out.records.push_back(rec);
+                ++ray.count;
+            }
+            out.rays.push_back(ray);
+            ++source.rayCount;
+        }
+        k = end;
+    }
+    return out;
+}
+
+}  // namespace
+
+void fillBroadband(DetectorReadout& r, double size, const Bench& bench,
+                   const std::vector<BandSample>& samples) {
+    if (samples.empty()) return;
+    const int32_t N = static_cast<int32_t>(r.profile.size());
+    const double w = size / N;
+    const Launches launches = launchesOf(bench, samples);
+    auto forEachRay = [&](auto&& visit) {
+        for (const SourceRays& s : launches.sources) {
+            for (size_t i = s.firstRay; i < s.firstRay + s.rayCount; ++i) {
+                const LaunchRay& ray = launches.rays[i];
+                visit(s,
+                      std::span<const BandRecord>(launches.records.data() + ray.first, ray.count));
+            }
+        }
+    };
+    double planned = 0;
+    forEachRay([&](const SourceRays& s, std::span<const BandRecord> records) {
+        forEachBand(s.bins, records, [&](const Band& band) { planned += stepsFor(band, w); });
+    });
+    const double share = planned > kStepBudget ? kStepBudget / planned : 1.0;
+
+    FillCanvas canvas;
+    resetCanvas(canvas, N, size, r);
+    forEachRay([&](const SourceRays& s, std::span<const BandRecord> records) {
+        forEachBand(s.bins, records, [&](const Band& band) {
+            const int rule = stepsFor(band, w);
+            if (rule == 0) return;
+            const int count = std::max(1, static_cast<int>(std::ceil(rule * share)));
+            spreadBand(canvas, *s.source, s.bins, band, count, count < rule);
+        });
+    });
+    flushCanvas(canvas, r);
 }

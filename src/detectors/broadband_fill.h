@@ -5,8 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <utility>
 #include <vector>
 
 #include "detectors/readout.h"
@@ -20,11 +18,18 @@ struct BandRecord {
     double a = 0, b = 0;        // footprint offsets from pos, a <= 0 <= b
 };
 
-// The samples of each launch ray, keyed by (sourceId, rayHash); the source
-// must be on the bench.
-using BandGroups = std::map<std::pair<int32_t, uint64_t>, std::vector<BandRecord>>;
+// A traced sample as the readout found it, with the launch ray it belongs
+// to: the samples of one (sourceId, rayHash) are filled in together.
+struct BandSample {
+    int32_t sourceId = 0;
+    uint64_t rayHash = 0;
+    const Element* source = nullptr;  // the broadband source, on the bench
+    BandRecord record;
+};
 
-// Paints every group into the readout's pixel lists and spectrum, which must
-// already be sized; size is the sensor's width in mm. The groups' records
-// are sorted in place.
-void fillBroadband(DetectorReadout& readout, double size, const Bench& bench, BandGroups& groups);
+// Paints the launch rays, in order of (sourceId, rayHash), into the
+// readout's pixel lists and spectrum, which must already be sized; size is
+// the sensor's width in mm. The work is bounded: past a budget of sub-steps
+// for the whole readout, every band is painted in fewer, wider steps.
+void fillBroadband(DetectorReadout& readout, double size, const Bench& bench,
+                   const std::vector<BandSample>& samples);

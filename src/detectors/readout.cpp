@@ -1,7 +1,8 @@
-// Steps of a readout: the spectrum range, the neighbour index of the fans,
-// one pass over the hits (totals, coherency, spectrum lines, pixels of the
-// hits painted one by one), the broadband fill-in, smoothing, the coherent
-// sum, and the figures derived from the sums (readout_figures.h).
+// Steps of a readout: the spectrum range, the footprints of the fans' rays,
+// one pass over the hits (totals, coherency, spectrum lines, and each line
+// hit painted over its footprint: a narrow one pixel by pixel, the whole
+// pixels of a wide one as one run), the broadband fill-in, smoothing, the
+// coherent sum, and the figures derived from the sums (readout_figures.h).
 #include "detectors/readout.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 
 #include "detectors/broadband_fill.h"
 #include "detectors/coherent.h"
+#include "detectors/pixel_spans.h"
 #include "detectors/readout_figures.h"
 #include "optics/sources.h"
 #include "optics/spectrum.h"
@@ -24,19 +26,46 @@ struct SourceInfo {
     Coherency coherency;
 };
 
-using SourceCache = std::map<int32_t, SourceInfo>;
+// The sources met so far. Hits come in runs from one source, so the last
+// one is kept at hand; a bench of many sources is indexed by id once its
+// linear search would cost more than sorting it.
+struct SourceCache {
+    std::map<int32_t, SourceInfo> byId;
+    int32_t lastId = 0;
+    const SourceInfo* last = nullptr;
+    std::vector<std::pair<int32_t, const Element*>> benchIndex;  // by id, first of equal ids
+};
+
+const Element* findSource(SourceCache& cache, const Bench& bench, int32_t id) {
+    constexpr size_t kLinearLookups = 16;
+    if (cache.byId.size() < kLinearLookups) return findElement(bench, id);
+    if (cache.benchIndex.empty()) {
+        cache.benchIndex.reserve(bench.elements.size());
+        for (const Element& e : bench.elements) cache.benchIndex.push_back({e.id, &e});
+        std::stable_sort(cache.benchIndex.begin(), cache.benchIndex.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+    auto it = std::lower_bound(cache.benchIndex.begin(), cache.benchIndex.end(), id,
+                               [](const auto& entry, int32_t key) { return entry.first < key; });
+    return it != cache.benchIndex.end() && it->first == id ? it->second : nullptr;
+}
 
 const SourceInfo& sourceInfo(SourceCache& cache, const Bench& bench, int32_t id) {
-    auto it = cache.find(id);
-    if (it != cache.end()) return it->second;
-    SourceInfo info;
-    const Element* e = findElement(bench, id);
-    // An id that names some other kind of element is no source.
-    if (e && e->type == Source) {
-        info.element = e;
-        info.coherency = sourceCoherency(*e);
+    if (cache.last && cache.lastId == id) return *cache.last;
+    auto it = cache.byId.find(id);
+    if (it == cache.byId.end()) {
+        SourceInfo info;
+        const Element* e = findSource(cache, bench, id);
+        // An id that names some other kind of element is no source.
+        if (e && e->type == Source) {
+            info.element = e;
+            info.coherency = sourceCoherency(*e);
+        }
+        it = cache.byId.emplace(id, std::move(info)).first;
     }
-    return cache.emplace(id, std::move(info)).first->second;
+    cache.lastId = id;
+    cache.last = &it->second;
+    return it->second;
 }
 
 // Spectrum range: a broadband source's whole band, else the hit's line; at
@@ -86,8 +115,30 @@ int64_t sampleKeyOf(const DetectorHit& h) {
     return static_cast<int64_t>(std::llround(100.0 * h.wavelength)) + 100000;
 }
 
-// Neighbour index: sorted by key, then arrival, so the last one wins.
-std::vector<NeighbourEntry> neighbourIndex(const std::vector<DetectorHit>& hits) {
+// Offsets from a hit's position that its footprint covers: half-way to its
+// fan neighbours, mirrored when it has one only, one pixel when alone.
+struct Footprint {
+    double a = 0, b = 0;  // a <= 0 <= b
+};
+
+Footprint footprintBetween(const double* prev, const double* next, double pos, double w) {
+    double c = 0, d = 0;
+    if (prev) c = (*prev - pos) / 2;
+    if (next) d = (*next - pos) / 2;
+    if (next && !prev) c = -d;
+    if (prev && !next) d = -c;
+    if (!prev && !next) {
+        c = -w / 2;
+        d = w / 2;
+    }
+    return {std::min({0.0, c, d}), std::max({0.0, c, d})};
+}
+
+// The footprint of every hit, by arrival index. Sorted by key (then
+// arrival), the hits of one fan lie together in ray order, so a hit's
+// neighbours are the last entries of the key groups just before and after
+// its own, when their rayIndex is one less or one more.
+std::vector<Footprint> footprints(const std::vector<DetectorHit>& hits, double w) {
     std::vector<NeighbourEntry> index;
     index.reserve(hits.size());
     for (size_t i = 0; i < hits.size(); ++i) {
@@ -99,41 +150,29 @@ std::vector<NeighbourEntry> neighbourIndex(const std::vector<DetectorHit>& hits)
         if (b.key < a.key) return false;
         return a.order < b.order;
     });
-    return index;
-}
-
-// Position of the last hit stored under key, if any.
-const double* findNeighbour(const std::vector<NeighbourEntry>& index, const NeighbourKey& key) {
-    auto it =
-        std::upper_bound(index.begin(), index.end(), key,
-                         [](const NeighbourKey& k, const NeighbourEntry& e) { return k < e.key; });
-    if (it == index.begin()) return nullptr;
-    --it;
-    return it->key == key ? &it->pos : nullptr;
-}
-
-// Offsets from a hit's position that its footprint covers: half-way to its
-// fan neighbours, mirrored when it has one only, one pixel when alone.
-struct Footprint {
-    double a = 0, b = 0;  // a <= 0 <= b
-};
-
-Footprint footprintOf(const std::vector<NeighbourEntry>& neighbours, const DetectorHit& h,
-                      double w) {
-    NeighbourKey key{h.sourceId, sampleKeyOf(h), h.pathHash, int64_t{h.rayIndex} - 1};
-    const double* prev = findNeighbour(neighbours, key);
-    key.rayIndex = int64_t{h.rayIndex} + 1;
-    const double* next = findNeighbour(neighbours, key);
-    double c = 0, d = 0;
-    if (prev) c = (*prev - h.pos) / 2;
-    if (next) d = (*next - h.pos) / 2;
-    if (next && !prev) c = -d;
-    if (prev && !next) d = -c;
-    if (!prev && !next) {
-        c = -w / 2;
-        d = w / 2;
+    auto sameFan = [](const NeighbourKey& x, const NeighbourKey& y, int64_t step) {
+        return x.sourceId == y.sourceId && x.sampleKey == y.sampleKey &&
+               x.pathHash == y.pathHash && x.rayIndex + step == y.rayIndex;
+    };
+    std::vector<Footprint> out(hits.size());
+    const size_t n = index.size();
+    const double* prev = nullptr;  // the winner of the group before, when it is the ray before
+    for (size_t start = 0; start < n;) {
+        size_t end = start + 1;
+        while (end < n && index[end].key == index[start].key) ++end;
+        const bool nextIsNeighbour = end < n && sameFan(index[start].key, index[end].key, 1);
+        const double* next = nullptr;
+        if (nextIsNeighbour) {
+            size_t last = end;
+            while (last + 1 < n && index[last + 1].key == index[end].key) ++last;
+            next = &index[last].pos;
+        }
+        for (size_t k = start; k < end; ++k)
+            out[index[k].order] = footprintBetween(prev, next, index[k].pos, w);
+        prev = nextIsNeighbour ? &index[end - 1].pos : nullptr;
+        start = end;
     }
-    return {std::min({0.0, c, d}), std::max({0.0, c, d})};
+    return out;
 }
 
 struct LineSum {
@@ -152,7 +191,7 @@ struct HitSums {
     double minWavelength = 1e9, maxWavelength = 0;
     std::map<int64_t, LineSum> lines;  // by wavelength in 0.01 nm
     std::vector<DetectorHit> coherentHits;
-    BandGroups bands;
+    std::vector<BandSample> bands;
 };
 
 // Hits of a coherent source are summed as waves when interference is on; a
@@ -167,9 +206,11 @@ bool summedAsWave(const SourceInfo& src, bool interference) {
 // fill-in and coherent ones for the coherent sum.
 HitSums passOverHits(DetectorReadout& r, const std::vector<DetectorHit>& hits, const Bench& bench,
                      SourceCache& sources, bool interference, double size, double w) {
-    const std::vector<NeighbourEntry> neighbours = neighbourIndex(hits);
+    const std::vector<Footprint> footprint = footprints(hits, w);
     HitSums s;
-    for (const DetectorHit& h : hits) {
+    PixelSpans wide;
+    for (size_t i = 0; i < hits.size(); ++i) {
+        const DetectorHit& h = hits[i];
         const double p = h.power;
         s.power += p;
 
@@ -192,14 +233,15 @@ HitSums passOverHits(DetectorReadout& r, const std::vector<DetectorHit>& hits, c
         }
 
         s.paintedPower += p;
-        const Footprint f = footprintOf(neighbours, h, w);
+        const Footprint& f = footprint[i];
         if (h.sampleIndex >= 0 && src.element) {
-            s.bands[{h.sourceId, h.rayHash}].push_back(
-                {h.sampleIndex, h.pos, h.powerPerWeight, f.a, f.b});
+            s.bands.push_back({h.sourceId, h.rayHash, src.element,
+                               {h.sampleIndex, h.pos, h.powerPerWeight, f.a, f.b}});
         } else {
-            depositPower(r, size, h.pos + f.a, h.pos + f.b, h.wavelength, p);
+            depositPower(r, wide, size, h.pos + f.a, h.pos + f.b, h.wavelength, p);
         }
     }
+    addSpansInto(r, wide);
     return s;
 }
 
@@ -290,34 +332,49 @@ int32_t detectorPixelCount(const Element& detector) {
     return std::clamp<int32_t>(detector.pixels, 8, 4096);
 }
 
-void addToPixel(DetectorReadout& r, int32_t j, double amount, const PixelColour& colour,
-                double wavelength) {
-    if (j < 0 || static_cast<size_t>(j) >= r.profile.size()) return;
+namespace {
+
+// The spectrum bin of a wavelength, -1 when it lies off the histogram.
+int32_t spectrumBin(const DetectorReadout& r, double wavelength) {
+    if (r.spectrum.empty()) return -1;
+    const double f = (wavelength - r.spectrumMin) / (r.spectrumMax - r.spectrumMin) *
+                     static_cast<double>(r.spectrum.size());
+    if (f >= 0 && f < static_cast<double>(r.spectrum.size())) return static_cast<int32_t>(f);
+    return -1;
+}
+
+void addToPixelBin(DetectorReadout& r, int32_t j, double amount, const PixelColour& colour,
+                   int32_t bin) {
     const float a = static_cast<float>(amount);
     r.profile[j] += a;
     r.profileRed[j] += a * colour.r;
     r.profileGreen[j] += a * colour.g;
     r.profileBlue[j] += a * colour.b;
-    if (r.spectrum.empty()) return;
-    const double f = (wavelength - r.spectrumMin) / (r.spectrumMax - r.spectrumMin) *
-                     static_cast<double>(r.spectrum.size());
-    if (f >= 0 && f < static_cast<double>(r.spectrum.size()))
-        r.spectrum[static_cast<size_t>(f)] += a;
+    if (bin >= 0) r.spectrum[static_cast<size_t>(bin)] += a;
 }
 
-void depositPower(DetectorReadout& r, double size, double from, double to, double wavelength,
-                  double power) {
+}  // namespace
+
+void addToPixel(DetectorReadout& r, int32_t j, double amount, const PixelColour& colour,
+                double wavelength) {
+    if (j < 0 || static_cast<size_t>(j) >= r.profile.size()) return;
+    addToPixelBin(r, j, amount, colour, spectrumBin(r, wavelength));
+}
+
+void depositPower(DetectorReadout& r, PixelSpans& wide, double size, double from, double to,
+                  double wavelength, double power) {
     if (!(power > 0) || r.profile.empty()) return;
     const double n = static_cast<double>(r.profile.size());
     const double w = size / n;
     const Rgb c = wavelengthColor(wavelength);
     const PixelColour colour{c.r, c.g, c.b};
+    const int32_t bin = spectrumBin(r, wavelength);
     const double u0 = (std::min(from, to) + size / 2) / w;
     const double u1 = (std::max(from, to) + size / 2) / w;
     if (!std::isfinite(u0) || !std::isfinite(u1)) return;
     if (u1 - u0 < 0.001) {
         const double j = std::floor(u0);
-        if (j >= 0 && j < n) addToPixel(r, static_cast<int32_t>(j), power, colour, wavelength);
+        if (j >= 0 && j < n) addToPixelBin(r, static_cast<int32_t>(j), power, colour, bin);
         return;
     }
     // Clamp in floating point first: a far-off footprint must not overflow
@@ -326,10 +383,28 @@ void depositPower(DetectorReadout& r, double size, double from, double to, doubl
     const double jLast = std::min(std::floor(u1), n - 1);
     if (jFirst > jLast) return;
     const double length = u1 - u0;
-    for (int32_t j = static_cast<int32_t>(jFirst); j <= static_cast<int32_t>(jLast); ++j) {
+    const int32_t first = static_cast<int32_t>(jFirst), last = static_cast<int32_t>(jLast);
+    auto paint = [&](int32_t j) {
         const double overlap = std::min(j + 1.0, u1) - std::max(static_cast<double>(j), u0);
-        if (overlap > 0) addToPixel(r, j, power * overlap / length, colour, wavelength);
+        if (overlap > 0) addToPixelBin(r, j, power * overlap / length, colour, bin);
+    };
+    if (last - first < kDirectPixels) {
+        for (int32_t j = first; j <= last; ++j) paint(j);
+        return;
     }
+    // Every pixel wholly inside gets the same share, so they go in as one
+    // run; only partly covered end pixels are painted directly (an end cut
+    // off by the sensor's edge is whole, and would otherwise gather the
+    // rounding of every footprint that leaves the sensor there).
+    const int32_t runFirst = u0 <= first ? first : first + 1;
+    const int32_t runLast = u1 >= last + 1.0 ? last : last - 1;
+    if (runFirst > first) paint(first);
+    if (runLast < last) paint(last);
+    const double density = power / length;
+    addSpan(wide, static_cast<int32_t>(n), runFirst, runLast,
+            {density, density * colour.r, density * colour.g, density * colour.b});
+    if (bin >= 0)
+        r.spectrum[static_cast<size_t>(bin)] += static_cast<float>(density * (runLast - runFirst + 1));
 }
 
 DetectorReadout computeDetectorReadout(const Element& detector,

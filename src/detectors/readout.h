@@ -80,7 +80,14 @@ struct PixelColour {
 void addToPixel(DetectorReadout& readout, int32_t j, double amount, const PixelColour& colour,
                 double wavelength);
 
+struct PixelSpans;
+
 // Spreads power evenly over the face interval [from, to] (mm from the centre)
-// of a sensor `size` wide; what falls outside the sensor is lost.
-void depositPower(DetectorReadout& readout, double size, double from, double to,
+// of a sensor `size` wide; what falls outside the sensor is lost. A footprint
+// of up to kDirectPixels pixels is added pixel by pixel; of a wider one only
+// the two end pixels are, and the whole pixels between them go into `wide`
+// as one run, for addSpansInto (detectors/pixel_spans.h) to add later.
+void depositPower(DetectorReadout& readout, PixelSpans& wide, double size, double from, double to,
                   double wavelength, double power);
+
+constexpr int32_t kDirectPixels = 64;

@@ -2,6 +2,7 @@
 
 #include "detectors/detector_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 #include <vector>
@@ -156,4 +157,36 @@ TEST(BroadbandReadout, SamplesMissingFromAGroupSplitItIntoRuns) {
     EXPECT_NEAR(spectrumMean(r, bins.binHigh[3] + 0.5, bins.binHigh[3] + 12), 1.0 / 600,
                 0.05 / 600);
     EXPECT_NEAR(sum(r.spectrum), 6.0 / 7, 1e-4);
+}
+
+// A readout paints a bounded number of sub-steps: 400 launch rays of two
+// samples, dispersed over 30 mm of a 4096-pixel sensor, ask the rule for
+// some 2.5 million, so each band is painted in fewer steps, each step its
+// footprint swept over the stretch it moves. That must look like what the
+// rule paints, ray for ray, and keep the power in the pixels and the
+// histogram.
+TEST(BroadbandReadout, ThinnedBandsLookLikeTheRulesPainting) {
+    Bench bench;
+    bench.elements.push_back(flatSource(400, 700, 2));
+    const std::vector<DetectorHit> one = dispersedRay(bench, 0.1, {});
+    std::vector<DetectorHit> many;
+    for (uint64_t k = 0; k < 400; ++k) {
+        for (DetectorHit h : one) {
+            h.rayHash = 1000 + k;  // another launch ray, not a fan neighbour
+            h.pathHash = 5000 + k;
+            many.push_back(h);
+        }
+    }
+    const Element sensor = testDetector(40, 4096);
+    const DetectorReadout single = computeDetectorReadout(sensor, one, bench, true);
+    const DetectorReadout thinned = computeDetectorReadout(sensor, many, bench, true);
+    const float peak = 400 * *std::max_element(single.profile.begin(), single.profile.end());
+    ASSERT_GT(peak, 0.0f);
+    for (size_t j = 0; j < 4096; ++j)
+        EXPECT_NEAR(thinned.profile[j], 400 * single.profile[j], 0.005 * peak) << j;
+    EXPECT_NEAR(sum(thinned.profile), 400 * sum(single.profile), 1e-5 * 400);
+    EXPECT_NEAR(sum(thinned.spectrum), 400 * sum(single.spectrum), 1e-5 * 400);
+    const float bin = 400 * *std::max_element(single.spectrum.begin(), single.spectrum.end());
+    for (size_t b = 0; b < 600; ++b)
+        EXPECT_NEAR(thinned.spectrum[b], 400 * single.spectrum[b], 1e-3 * bin) << b;
 }
