@@ -19,10 +19,23 @@ constexpr int32_t kDirectBins = 16;
 // that stretch overlaps (clipped to the histogram, the whole power kept),
 // and only a centre off the histogram loses it.
 void addPieces(const FillCanvas& c, StepTable& table, FillStep& st, double lambda, double h) {
+    // The first two pieces go into the step itself, any further ones into the
+    // table's list; a missing piece adds nothing to the spare bin.
+    st.bin[0] = st.bin[1] = c.bins;
+    st.firstPiece = static_cast<uint32_t>(table.pieces.size());
+    uint32_t count = 0;
+    auto add = [&](int32_t bin, double share) {
+        if (count < 2) {
+            st.bin[count] = bin;
+            st.share[count] = share;
+        } else {
+            table.pieces.push_back({bin, share});
+        }
+        ++count;
+    };
     const double binCount = c.bins;
     const double scale = binCount / (c.spectrumMax - c.spectrumMin);
     const double centre = (lambda - c.spectrumMin) * scale;
-    st.firstPiece = static_cast<uint32_t>(table.pieces.size());
     if (!(centre >= 0 && centre < binCount)) return;
     const double f0 = std::max((lambda - h / 2 - c.spectrumMin) * scale, 0.0);
     const double f1 = std::min((lambda + h / 2 - c.spectrumMin) * scale, binCount);
@@ -30,11 +43,11 @@ void addPieces(const FillCanvas& c, StepTable& table, FillStep& st, double lambd
     const int32_t first = static_cast<int32_t>(f0);
     const int32_t last = std::min(static_cast<int32_t>(f1), static_cast<int32_t>(binCount) - 1);
     if (!(length > 1e-9) || first >= last) {
-        table.pieces.push_back({static_cast<int32_t>(centre), 1.0});
+        add(static_cast<int32_t>(centre), 1.0);
     } else {
         auto piece = [&](int32_t b) {
             const double overlap = std::min(b + 1.0, f1) - std::max(static_cast<double>(b), f0);
-            if (overlap > 0) table.pieces.push_back({b, overlap / length});
+            if (overlap > 0) add(b, overlap / length);
         };
         if (last - first <= kDirectBins) {
             for (int32_t b = first; b <= last; ++b) piece(b);
@@ -46,20 +59,7 @@ void addPieces(const FillCanvas& c, StepTable& table, FillStep& st, double lambd
             st.runShare = 1.0 / length;
         }
     }
-    // The first two pieces move into the step itself.
-    const uint32_t count = static_cast<uint32_t>(table.pieces.size()) - st.firstPiece;
-    st.bin[0] = st.bin[1] = c.bins;
-    for (uint32_t k = 0; k < 2 && k < count; ++k) {
-        const SpectrumPiece& piece = table.pieces[st.firstPiece + k];
-        st.bin[k] = piece.bin;
-        st.share[k] = piece.share;
-    }
-    if (count <= 2) {
-        table.pieces.resize(st.firstPiece);
-    } else {
-        st.firstPiece += 2;
-        st.pieceCount = count - 2;
-    }
+    st.pieceCount = count > 2 ? count - 2 : 0;
 }
 
 }  // namespace
@@ -72,7 +72,7 @@ void resetCanvas(FillCanvas& c, int32_t pixels, double size, const DetectorReado
     c.w = size / pixels;
     c.direct.assign(4 * (static_cast<size_t>(pixels) + 1), 0.0);
     c.run.assign(4 * (static_cast<size_t>(pixels) + 1), 0.0);
-    c.slope.assign(4 * (static_cast<size_t>(pixels) + 1), 0.0);
+    c.slope.clear();  // made by the first swept step
     c.cover.assign(static_cast<size_t>(pixels) + 1, 0);
     c.bins = static_cast<int32_t>(r.spectrum.size());
     c.spectrum.assign(r.spectrum.size() + 1, 0.0);
@@ -117,6 +117,7 @@ void addRun(FillCanvas& c, int32_t first, int32_t last, double atZero, double pe
     first = std::max(first, 0);
     last = std::min(last, c.n - 1);
     if (first > last) return;
+    if (c.slope.empty()) c.slope.assign(c.run.size(), 0.0);
     const double share[4] = {1, colour.r, colour.g, colour.b};
     double* start = &c.run[4 * static_cast<size_t>(first)];
     double* stop = &c.run[4 * (static_cast<size_t>(last) + 1)];
@@ -183,14 +184,20 @@ void flushCanvas(FillCanvas& c, DetectorReadout& r) {
     int32_t count = 0;
     float* lists[4] = {r.profile.data(), r.profileRed.data(), r.profileGreen.data(),
                        r.profileBlue.data()};
+    // Without swept steps there are no slopes to add.
+    const double* slope = c.slope.empty() ? nullptr : c.slope.data();
     for (int32_t j = 0; j < c.n; ++j) {
         count += c.cover[j];
         for (int k = 0; k < 4; ++k) {
             const size_t at = 4 * static_cast<size_t>(j) + static_cast<size_t>(k);
             sum[k] += c.run[at];
-            slopeSum[k] += c.slope[at];
-            if (count == 0) sum[k] = slopeSum[k] = 0;  // no drift left behind a closed run
-            const double v = c.direct[at] + sum[k] + j * slopeSum[k];
+            if (count == 0) sum[k] = 0;  // no drift left behind a closed run
+            double v = c.direct[at] + sum[k];
+            if (slope) {
+                slopeSum[k] += slope[at];
+                if (count == 0) slopeSum[k] = 0;
+                v += j * slopeSum[k];
+            }
             lists[k][j] += static_cast<float>(v);
         }
     }
