@@ -4,10 +4,11 @@
 // pushed up front; large traces hand the launch rays left over to the
 // parallel trace once the one-thread loop has shown the work to be large.
 //
-// In this file: traceStep (one ray: nearest hit or escape,
-// interaction, bookkeeping); traceInOrder and traceRecorded (the loops over
-// launch rays); prepareWork (frames, region, launch plan, index); runTrace;
-// the public entry points.
+// In this file: traceStep (one ray: nearest hit or escape, interaction,
+// bookkeeping); prepareWork (frames, region, launch plan, index); the segment
+// list's large pages; runTrace (the first stretch on one thread, then the
+// rest on one thread or many); traceInOrder and traceRecorded (the loops
+// over launch rays); the public entry points.
 #include "optics/trace.h"
 
 #include <algorithm>
@@ -56,7 +57,9 @@ void escape(const TraceWork& w, TraceContext& ctx, const Ray& r) {
 
 // One ray: dropped, escaping, or met by the nearest element, whose
 // interaction pushes the children; what it does not pass on is absorbed.
-void traceStep(const TraceWork& w, TraceContext& ctx, const Ray& r) {
+// Inline in both loops: a small trace is little else.
+[[gnu::always_inline]] inline void traceStep(const TraceWork& w, TraceContext& ctx,
+                                             const Ray& r) {
     if (r.interactions > w.settings.maxInteractions ||
         r.power < r.startPower * w.settings.dropFraction) {
         addAbsorbed(ctx, r.power);

@@ -12,8 +12,11 @@
 #include "optics/trace.h"
 
 struct ParallelTuning {
-    // Segments traced on one thread before the rest goes parallel.
-    size_t handOver = 4096;
+    // Segments traced on one thread before the rest goes parallel. Measured
+    // on a ring of 30 elements: every core from the first launch ray loses
+    // below about 1500 segments (317 against 226 us on one thread) and wins
+    // from about 2500 (294 against 410 us).
+    size_t handOver = 2048;
     // Launch rays in a chunk; 0 picks it from the segments per launch ray.
     int64_t chunkLaunches = 0;
     // Segments a chunk's record holds before its launch ray is left to the
