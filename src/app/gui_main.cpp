@@ -22,6 +22,7 @@
 #include "app/gl_window.h"
 #include "app/images.h"
 #include "app/key_queue.h"
+#include "app/mouse_events.h"
 #include "app/style.h"
 #include "app/test_mode.h"
 #include "app/tiles.h"
@@ -67,10 +68,11 @@ void waitForFrame(FramePacer& pacer, double rest) {
 
 // One frame of the GUI drawn into the back buffer; returns the window
 // library's time at the frame's start, the GUI clock's "now".
-double drawFrame(GLFWwindow* window, AppState& app) {
+double drawFrame(GLFWwindow* window, AppState& app, MouseEventQueue& mouse) {
     deliverQueuedKeys(window);
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
+    feedMouseEvents(mouse, ImGui::GetIO());
     const double start = glfwGetTime();
     ImGui::NewFrame();
     app.redraw = RedrawRequest{};
@@ -142,6 +144,7 @@ int runGui(const ProgramPaths& paths, const std::string& pendingFile) {
     const std::string settingsFile = paths.settingsFile;
     io.IniFilename = settingsFile.empty() ? nullptr : settingsFile.c_str();
     io.ConfigWindowsMoveFromTitleBarOnly = true;
+    MouseEventQueue mouse;
 
     {
         AppState app;
@@ -155,6 +158,7 @@ int runGui(const ProgramPaths& paths, const std::string& pendingFile) {
 
         ImGui_ImplGlfw_InitForOpenGL(window, true);
         installKeyQueue(window);
+        installMouseEventQueue(window, mouse);
         ImGui_ImplOpenGL3_Init("#version 330");
         loadAppImages(app, paths.assetsFolder);
 
@@ -177,18 +181,22 @@ int runGui(const ProgramPaths& paths, const std::string& pendingFile) {
                 continue;
             }
             applyTestInput(test, app, window, framesDrawn);
-            const double frameStart = drawFrame(window, app);
+            const double frameStart = drawFrame(window, app, mouse);
 
             updateTitle(window, app, title);
             framesDrawn++;
-            logTestFrame(test, app, framesDrawn, frameStart);
-            const bool lastTestFrame = test.frameLimit > 0 && framesDrawn >= test.frameLimit;
+            const bool lastTestFrame = test.frameLimit > 0 && (framesDrawn >= test.frameLimit || signalledEnd());
             const bool shot = (lastTestFrame || (test.screenshotOnSignal && signalledScreenshotDue()));
             if (shot && !test.screenshot.empty()) saveScreenshot(window, test.screenshot.c_str());
             glfwSwapBuffers(window);
 
-            rest = mayRest ? restAfterFrame(pacer, app, *ImGui::GetDrawData()) : 0;
-            if (keysQueued()) rest = 0;  // the rest of a quick tap is due next frame
+            // A run that never rests asks only when its frame log wants to know.
+            const double idle =
+                mayRest || !test.frameLog.empty() ? restAfterFrame(pacer, app, *ImGui::GetDrawData()) : 0;
+            // The rest of a quick tap or click is due next frame.
+            const bool settled = idle != 0 && !keysQueued() && !mouseEventsPending(mouse);
+            rest = mayRest && settled ? idle : 0;
+            logTestFrame(test, app, framesDrawn, frameStart, settled);
             // The time since the frame began counts against a timed wait.
             if (rest > 0 && rest != kRestUntilInput) {
                 rest -= glfwGetTime() - frameStart;

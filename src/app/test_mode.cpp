@@ -60,10 +60,14 @@ int snapMode() {
 }
 
 volatile std::sig_atomic_t screenshotSignals = 0;
+volatile std::sig_atomic_t endSignals = 0;
 
 void onScreenshotSignal(int) { screenshotSignals = 1; }
+void onEndSignal(int) { endSignals = 1; }
 
 }  // namespace
+
+bool signalledEnd() { return endSignals != 0; }
 
 bool signalledScreenshotDue() {
     if (screenshotSignals == 0) return false;
@@ -82,6 +86,8 @@ TestMode readTestMode() {
     mode.snapMode = snapMode();
     mode.screenshotOnSignal = flag("LUMESTACK_TEST_SCREENSHOT_ON_USR1") && !mode.screenshot.empty();
     if (mode.screenshotOnSignal) std::signal(SIGUSR1, onScreenshotSignal);
+    // A signal does not wake a resting loop, so only runs that never rest end on one.
+    if (mode.frameLimit > 0 && !testModeAllowsRest(mode)) std::signal(SIGTERM, onEndSignal);
     if (const char* log = variable("LUMESTACK_TEST_LOG")) mode.frameLog = log;
     if (const char* readouts = variable("LUMESTACK_TEST_READOUTS")) mode.readoutsFile = readouts;
     return mode;
@@ -110,10 +116,11 @@ void applyTestInput(const TestMode& mode, AppState& app, GLFWwindow* window, lon
     }
 }
 
-void logTestFrame(const TestMode& mode, const AppState& app, long frame, double startTime) {
+void logTestFrame(const TestMode& mode, const AppState& app, long frame, double startTime, bool settled) {
     if (mode.frameLog.empty()) return;
     if (std::FILE* f = std::fopen(mode.frameLog.c_str(), "a")) {
-        std::fprintf(f, "frame %ld %.6f %d\n", frame, startTime, app.traceWorker.behind ? 1 : 0);
+        std::fprintf(f, "frame %ld %.6f %d %d\n", frame, startTime, app.traceWorker.behind ? 1 : 0,
+                     settled ? 1 : 0);
         std::fclose(f);
     }
 }

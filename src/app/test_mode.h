@@ -4,7 +4,8 @@
 //   LUMESTACK_TEST_FRAMES=N        end the run after N drawn frames, as
 //                                  File > Quit does but without asking about
 //                                  unsaved changes; such a run draws every
-//                                  frame instead of resting
+//                                  frame instead of resting; SIGTERM ends it
+//                                  early, as if its last frame had come
 //   LUMESTACK_TEST_SCREENSHOT=png  save the last drawn frame as a PNG
 //   LUMESTACK_TEST_REST=1          rest when idle all the same
 //   LUMESTACK_TEST_PAN=px          pan the view by px pixels every frame
@@ -17,9 +18,13 @@
 //                                  of a gesture held by X input); such a run
 //                                  never rests
 //   LUMESTACK_TEST_LOG=path        append a line per drawn frame: "frame N T
-//                                  B", N counted from 1, T the window
+//                                  B S", N counted from 1, T the window
 //                                  library's time at its start (s), B 1 while
-//                                  the shown trace is behind the bench
+//                                  the shown trace is behind the bench, S 1
+//                                  when the loop could rest after it (nothing
+//                                  changed, no input waiting): a test sends
+//                                  input once the window is ready and looks
+//                                  once it is done
 //   LUMESTACK_TEST_READOUTS=path   at the end, write the shown trace's figures
 //                                  and every detector's readout, and whether
 //                                  they belong to the bench as it is then
@@ -51,11 +56,15 @@ bool testModeAllowsRest(const TestMode& mode);
 // True once after each SIGUSR1 of a screenshotOnSignal run.
 bool signalledScreenshotDue();
 
+// True once a frame-limited run has been sent SIGTERM.
+bool signalledEnd();
+
 // The scripted view and pointer changes, before frame number `frame`.
 void applyTestInput(const TestMode& mode, AppState& app, GLFWwindow* window, long frame);
 
-// One line of the frame log, after frame number `frame` has been drawn.
-void logTestFrame(const TestMode& mode, const AppState& app, long frame, double startTime);
+// One line of the frame log, after frame number `frame` has been drawn;
+// `settled`: the loop could rest after it.
+void logTestFrame(const TestMode& mode, const AppState& app, long frame, double startTime, bool settled);
 
 // The figures of the shown trace and readouts, for comparing with the
 // command-line tracer's output of the same bench.

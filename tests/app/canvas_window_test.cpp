@@ -36,17 +36,22 @@ const Element* named(const Bench& bench, const std::string& name) {
     return nullptr;
 }
 
-// Starts the program on $1, waits for its window and its settled view
-// ($2: the view file), drags from the bench point ($3, $4) by ($5, $6)
-// holes, saves (Ctrl+S to the opened file), copies the file to $7, undoes
-// (Ctrl+Z), saves and copies to $8. $0 is the program.
+// Starts the program on $1, waits for its window to settle (its frame log
+// says so; the first frames fit the view to the board), reads the view ($2:
+// the view file), drags from the bench point ($3, $4) by ($5, $6) holes,
+// saves (Ctrl+S to the opened file), copies the file to $7, undoes (Ctrl+Z),
+// saves and copies to $8. $0 is the program.
 const char* const kScript = R"sh(
     prog=$0 layout=$1 view=$2 px=$3 py=$4 holesX=$5 holesY=$6 afterDrag=$7 afterUndo=$8
     "$prog" "$layout" & pid=$!
     trap 'kill $pid 2>/dev/null' EXIT
     wid=$(timeout 60 xdotool search --sync --onlyvisible --pid $pid | head -n 1)
     [ -n "$wid" ] || { echo "no window"; exit 2; }
-    sleep 1.5   # the first frames fit the view to the board
+    n=0
+    until awk '$4 == 0 && $5 == 1 { s = 1 } END { exit !s }' "$LUMESTACK_TEST_LOG" 2>/dev/null; do
+        [ $n -lt 900 ] || { echo "the window never settled"; exit 3; }
+        sleep 0.1; n=$((n + 1))
+    done
     read cx cy cw ch ccx ccy ppm < "$view" || { echo "no view"; exit 3; }
     screen() { awk -v c="$1" -v s="$2" -v w="$3" -v p="$4" -v k="$5" -v sign="$6" \
         'BEGIN { printf "%d", c + s / 2 + sign * (w - k) * p }'; }
@@ -122,7 +127,8 @@ TEST(CanvasWindow, DragByHolesSavesThenUndoRestoresExactly) {
                                         (dir / "after_drag.gwl").string(),
                                         (dir / "after_undo.gwl").string()};
     const std::vector<std::string> env{"XDG_CONFIG_HOME=" + (dir / "config").string(), "APPDATA=",
-                                       "LUMESTACK_TEST_VIEW=" + (dir / "view.txt").string(), "LUMESTACK_TEST_SNAP=3"};
+                                       "LUMESTACK_TEST_VIEW=" + (dir / "view.txt").string(), "LUMESTACK_TEST_SNAP=3",
+                                       "LUMESTACK_TEST_LOG=" + (dir / "frames.txt").string()};
     const ProcessResult run = runProcess(argv, env);
     ASSERT_EQ(run.status, 0) << run.out << run.err;
 

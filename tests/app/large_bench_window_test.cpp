@@ -61,8 +61,8 @@ std::vector<FrameLine> readFrameLog(const fs::path& p) {
     std::ifstream in(p);
     std::string word;
     FrameLine l;
-    int behind = 0;
-    while (in >> word >> l.frame >> l.time >> behind) {
+    int behind = 0, settled = 0;
+    while (in >> word >> l.frame >> l.time >> behind >> settled) {
         l.behind = behind != 0;
         lines.push_back(l);
     }

@@ -18,12 +18,12 @@
 #include "examples/examples.h"
 #include "layout/layout_file.h"
 #include "optics/geometry.h"
+#include "support/frame_log.h"
 #include "support/run_process.h"
 #include "ui/bench_view.h"
 #include "x_window.h"
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -33,17 +33,6 @@ std::string xdotool(const std::vector<std::string>& args) {
     std::string out = runProcess(argv).out;
     while (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
-}
-
-// A quick tap: pressed and released at once, often between two frames.
-void key(const std::string& chord) {
-    xdotool({"key", chord});
-    std::this_thread::sleep_for(500ms);
-}
-
-void askToClose(unsigned long window) {
-    askWindowToClose(window);
-    std::this_thread::sleep_for(800ms);
 }
 
 enum class Shot { Missing, Bright, Dimmed };
@@ -87,18 +76,41 @@ TEST(UnsavedWindow, CtrlNAndClosingAskAndCancelKeepsTheBench) {
     ASSERT_TRUE(saveLayoutFile(bench, layout.string()));
     const Element& target = bench.elements[1];
     const BenchVec at = bodyCentre(target);
-    const fs::path view = dir / "view.txt", shot = dir / "shot.png";
+    const fs::path view = dir / "view.txt", shot = dir / "shot.png", frames = dir / "frames.txt";
 
     Observed seen;
-    std::thread user([&] {
-        const std::string wid = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Lumestack"});
+    // The program's own window: by name, the last test's might still be up.
+    const auto windowOf = [](int pid) {
+        std::string wid;
+        for (int i = 0; i < 600 && wid.empty() && !processEnded(pid); i++) {
+            wid = xdotool({"search", "--onlyvisible", "--pid", std::to_string(pid)});
+            wid = wid.substr(0, wid.find('\n'));
+            if (wid.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return wid;
+    };
+    const auto user = [&](int pid) {
+        const std::string wid = windowOf(pid);
         if (wid.empty()) {
             seen.error = "no window";
             return;
         }
         const unsigned long window = std::stoul(wid);
-        const int pid = std::atoi(xdotool({"getwindowpid", wid}).c_str());
-        std::this_thread::sleep_for(1500ms);  // the first frames fit the view
+        // Each step waits until the program has taken the input in and settled.
+        const auto settle = [&] { settledAfterInput(pid, frames); };
+        // A quick tap: pressed and released at once, often between two frames.
+        const auto key = [&](const std::string& chord) {
+            xdotool({"key", chord});
+            settle();
+        };
+        const auto askToClose = [&] {
+            askWindowToClose(window);
+            settle();
+        };
+        if (!settledAfter(pid, frames, 0, std::chrono::seconds(60))) {  // the first frames fit the view
+            seen.error = "the window never settled";
+            return;
+        }
         BenchView v;
         std::ifstream in(view);
         if (!(in >> v.canvasX >> v.canvasY >> v.canvasWidth >> v.canvasHeight >> v.centreX >> v.centreY >>
@@ -106,19 +118,18 @@ TEST(UnsavedWindow, CtrlNAndClosingAskAndCancelKeepsTheBench) {
             seen.error = "no view";
             return;
         }
+        // Saved by a frame after the signal, before that frame is logged.
         auto screenshot = [&] {
             fs::remove(shot);
             ::kill(pid, SIGUSR1);
-            for (int i = 0; i < 50 && !fs::exists(shot); i++) std::this_thread::sleep_for(100ms);
-            std::this_thread::sleep_for(200ms);
+            settle();
             return menuTitle(shot);
         };
         const ScreenPoint p = worldToScreen(v, at.x, at.y);
         xdotool({"windowfocus", wid});
         xdotool({"mousemove", "--window", wid, std::to_string(int(p.x)), std::to_string(int(p.y))});
-        std::this_thread::sleep_for(300ms);
         xdotool({"click", "1"});
-        std::this_thread::sleep_for(400ms);
+        settle();
         key("Delete");
         seen.titleAfterEdit = windowTitleUtf8(window);
 
@@ -128,24 +139,31 @@ TEST(UnsavedWindow, CtrlNAndClosingAskAndCancelKeepsTheBench) {
         key("Escape");
         seen.brightAfterCancel = screenshot() == Shot::Bright;
 
-        askToClose(window);
-        seen.runningAfterClose = ::kill(pid, 0) == 0;
+        askToClose();
+        seen.runningAfterClose = !processEnded(pid);
         seen.dimmedAfterClose = screenshot() == Shot::Dimmed;
         key("Escape");
 
         key("ctrl+s");
         seen.titleAfterSave = windowTitleUtf8(window);
-        askToClose(window);  // saved: closes without a question
-    });
-    const std::vector<std::string> argv{"/usr/bin/timeout", "60", LUMESTACK_BINARY_DIR "/lumestack", layout.string()};
+        askToClose();  // saved: closes without a question
+    };
+    // Still running once the user is done (a step went wrong, or the last
+    // close did not end it): killed after a while, which fails below.
+    const auto userThenEnd = [&](int pid) {
+        user(pid);
+        for (int i = 0; i < 300 && !processEnded(pid); i++) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!processEnded(pid)) ::kill(pid, SIGKILL);
+    };
+    const std::vector<std::string> argv{LUMESTACK_BINARY_DIR "/lumestack", layout.string()};
     const std::vector<std::string> env{"XDG_CONFIG_HOME=" + (dir / "config").string(), "APPDATA=",
                                        "LUMESTACK_TEST_VIEW=" + view.string(),
                                        "LUMESTACK_TEST_SCREENSHOT=" + shot.string(),
-                                       "LUMESTACK_TEST_SCREENSHOT_ON_USR1=1"};
-    const ProcessResult run = runProcess(argv, env);
-    user.join();
+                                       "LUMESTACK_TEST_SCREENSHOT_ON_USR1=1",
+                                       "LUMESTACK_TEST_LOG=" + frames.string()};
+    const ProcessResult run = runProcess(argv, env, "", userThenEnd);
     ASSERT_TRUE(seen.error.empty()) << seen.error;
-    EXPECT_EQ(run.status, 0) << "ended by the close after the save, not by the time limit\n" << run.err;
+    EXPECT_EQ(run.status, 0) << "ended by the close after the save, not killed\n" << run.err;
 
     const std::string changed = "Lumestack 1.0.0 - Corvane - \xE2\x80\xA2 my bench.gwl";
     EXPECT_EQ(seen.titleAfterEdit, changed);

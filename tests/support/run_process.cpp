@@ -23,7 +23,7 @@ static std::string readWhole(const std::string& path) {
 }
 
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                         const std::string& standardInput) {
+                         const std::string& standardInput, const std::function<void(int pid)>& whileRunning) {
     ProcessResult result;
     char dirTemplate[] = "/tmp/lumestack-proc-XXXXXX";
     if (!mkdtemp(dirTemplate)) return result;
@@ -57,6 +57,7 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::vector
     const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc == 0) {
+        if (whileRunning) whileRunning(int(pid));
         int status = 0;
         pid_t waited = -1;
         do {

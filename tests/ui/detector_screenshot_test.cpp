@@ -2,7 +2,7 @@
 // spectrometer's strip runs from blue to red, the interferometer's shows
 // fringes, and the windows of examples 0, 4 and 6 are saved as pictures
 // beside the test output (the project's docs show them). Clicks are real X
-// input from xdotool.
+// input from xdotool, sent once the program says its window has settled.
 #include <gtest/gtest.h>
 
 #include <stb/stb_image.h>
@@ -11,21 +11,23 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <signal.h>
+
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/documents.h"
 #include "app/headless_gui.h"
 #include "examples/examples.h"
 #include "layout/layout_file.h"
+#include "support/frame_log.h"
 #include "support/run_process.h"
 #include "ui/bench_view.h"
 #include "ui/detector_plots.h"
@@ -55,66 +57,65 @@ fs::path outputDir(const std::string& name) {
     return fs::path(LUMESTACK_BINARY_DIR) / "test_output" / "detector_windows" / name;
 }
 
-// Waits until the program has drawn `frames` frames (it rewrites its view
-// file every frame), then clicks at each point of the window in turn.
-void clickWhenDrawn(const fs::path& viewFile, int frames, const std::vector<Rect>& clicks, std::atomic<bool>& done) {
-    using namespace std::chrono;
-    fs::file_time_type last{};
-    int seen = 0;
-    const auto deadline = steady_clock::now() + seconds(90);
-    while (seen < frames && !done && steady_clock::now() < deadline) {
-        std::error_code ec;
-        const fs::file_time_type t = fs::last_write_time(viewFile, ec);
-        if (!ec && t != last) {
-            last = t;
-            ++seen;
+// Drives the running program `pid`: once its window has settled, clicks at
+// each point in turn, waits until it has taken the clicks in and settled
+// again, then ends the run (its last frame is the screenshot). What went
+// wrong, or empty.
+std::string clickWhenReady(int pid, const fs::path& frameLog, const std::vector<Rect>& clicks) {
+    std::string why;
+    if (!settledAfter(pid, frameLog, 0, std::chrono::seconds(90))) {
+        why = "the window never settled";
+    } else {
+        const ProcessResult found =
+            runProcess({"/usr/bin/xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)});
+        const std::string window = found.out.substr(0, found.out.find('\n'));
+        if (window.empty()) why = "no window found";
+        for (const Rect& c : clicks) {
+            if (window.empty()) break;
+            runProcess({"/usr/bin/xdotool", "mousemove", "--window", window, std::to_string(c.x), std::to_string(c.y)});
+            runProcess({"/usr/bin/xdotool", "click", "1"});
         }
-        std::this_thread::sleep_for(milliseconds(2));
+        if (!window.empty() && !settledAfterInput(pid, frameLog, std::chrono::seconds(60)))
+            why = "the window did not settle after the clicks";
     }
-    if (seen < frames) return;
-    const ProcessResult found = runProcess({"/usr/bin/xdotool", "search", "--sync", "--name", "^Lumestack"});
-    const std::string window = found.out.substr(0, found.out.find('\n'));
-    if (window.empty()) return;
-    for (const Rect& c : clicks) {
-        runProcess({"/usr/bin/xdotool", "mousemove", "--window", window, std::to_string(c.x), std::to_string(c.y)});
-        std::this_thread::sleep_for(milliseconds(300));
-        runProcess({"/usr/bin/xdotool", "click", "1"});
-        std::this_thread::sleep_for(milliseconds(300));
-    }
+    ::kill(pid, SIGTERM);
+    return why;
 }
 
 // Runs the program in `dir` on a layout file (none: the start-up bench,
 // example 0) with the GUI settings text `ini`, clicks at `clicks` once the
-// windows are up, and reads back the last frame. Empty on success.
+// windows are up (a run without clicks draws a few frames), and reads back
+// the last frame. Empty on success.
 std::string takeShot(const fs::path& dir, const std::string& layoutFile, const std::string& ini,
                      const std::vector<Rect>& clicks, Shot& shot) {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) return "SKIP no DISPLAY: run the tests under xvfb-run";
     if (!clicks.empty() && !fs::exists("/usr/bin/xdotool")) return "SKIP xdotool is not installed";
-    const fs::path settings = dir / "settings", png = dir / "shot.png", view = dir / "view.txt";
+    const fs::path settings = dir / "settings", png = dir / "shot.png", view = dir / "view.txt",
+                   frameLog = dir / "frames.txt";
     fs::remove_all(settings);
     fs::create_directories(settings / "Lumestack");
     if (!ini.empty()) std::ofstream(settings / "Lumestack" / "lumestack_layout.ini") << ini;
     fs::remove(png);
     fs::remove(view);
-    // Enough frames to outlast the clicks (0.6 s each) when frames are
-    // quick, and to follow them on a loaded display server.
-    const int frames = clicks.empty() ? 12 : 60 + 80 * int(clicks.size());
+    fs::remove(frameLog);
+    // A run with clicks ends when they are done; its frame limit only bounds a run gone wrong.
+    const int frames = clicks.empty() ? 12 : 100000;
     const std::vector<std::string> env = {"APPDATA=", "XDG_CONFIG_HOME=" + settings.string(),
                                           "LUMESTACK_TEST_FRAMES=" + std::to_string(frames),
                                           "LUMESTACK_TEST_SCREENSHOT=" + png.string(),
-                                          "LUMESTACK_TEST_VIEW=" + view.string()};
+                                          "LUMESTACK_TEST_VIEW=" + view.string(),
+                                          "LUMESTACK_TEST_LOG=" + frameLog.string()};
     std::vector<std::string> argv = {"/usr/bin/env", "-C", dir.string(), LUMESTACK_BINARY_DIR "/lumestack"};
     if (!layoutFile.empty()) argv.push_back(layoutFile);
 
-    std::atomic<bool> done{false};
-    std::thread clicker;
-    if (!clicks.empty()) clicker = std::thread([&] { clickWhenDrawn(view, 10, clicks, done); });
-    const ProcessResult run = runProcess(argv, env);
-    done = true;
-    if (clicker.joinable()) clicker.join();
+    std::string driving;
+    std::function<void(int)> drive;
+    if (!clicks.empty()) drive = [&](int pid) { driving = clickWhenReady(pid, frameLog, clicks); };
+    const ProcessResult run = runProcess(argv, env, "", drive);
     std::ofstream(dir / "log.txt") << run.out << run.err;
     if (run.status != 0) return "the program failed, see " + (dir / "log.txt").string();
+    if (!driving.empty()) return driving;
 
     std::ifstream vf(view);
     BenchView& v = shot.view;

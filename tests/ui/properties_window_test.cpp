@@ -87,7 +87,11 @@ const char* const kScript = R"sh(
     trap 'kill $pid 2>/dev/null' EXIT
     wid=$(timeout 60 xdotool search --sync --onlyvisible --pid $pid | head -n 1)
     [ -n "$wid" ] || { echo "no window"; exit 2; }
-    sleep 1.5   # the first frames fit the view to the board
+    n=0   # the first frames fit the view to the board; the frame log says when it has settled
+    until awk '$4 == 0 && $5 == 1 { s = 1 } END { exit !s }' "$LUMESTACK_TEST_LOG" 2>/dev/null; do
+        [ $n -lt 900 ] || { echo "the window never settled"; exit 3; }
+        sleep 0.1; n=$((n + 1))
+    done
     read cx cy cw ch ccx ccy ppm < "$view" || { echo "no view"; exit 3; }
     echo "view $cx $cy $cw $ch $ccx $ccy $ppm"
     bx=$(awk -v c="$cx" -v s="$cw" -v w="$px" -v k="$ccx" -v p="$ppm" 'BEGIN { printf "%d", c + s / 2 + (w - k) * p }')
@@ -147,7 +151,8 @@ TEST(PropertiesWindow, PlaceALensFromThePaletteAndTypeItsFocalLength) {
                                         std::to_string(int(t.solve.y)),
                                         "75 mm"};
     const std::vector<std::string> env{"XDG_CONFIG_HOME=" + (dir / "config").string(), "APPDATA=",
-                                       "LUMESTACK_TEST_VIEW=" + (dir / "view.txt").string()};
+                                       "LUMESTACK_TEST_VIEW=" + (dir / "view.txt").string(),
+                                       "LUMESTACK_TEST_LOG=" + (dir / "frames.txt").string()};
     const ProcessResult run = runProcess(argv, env);
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     // The headless frames laid the window out as the program did.
