@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -307,11 +308,15 @@ void paintWindowBackground(ImDrawList* dl, float canvasTop) {
 void writeTestView(const BenchView& v, const CanvasLayers& layers) {
     static const char* const path = std::getenv("LUMESTACK_TEST_VIEW");
     if (path == nullptr || *path == '\0') return;
-    if (std::FILE* f = std::fopen(path, "w")) {
+    // Written aside and renamed: a test reading it while frames go on never
+    // finds it half written.
+    static const std::string part = std::string(path) + ".part";
+    if (std::FILE* f = std::fopen(part.c_str(), "w")) {
         std::fprintf(f, "%.9g %.9g %.9g %.9g %.17g %.17g %.17g %lld %lld\n", v.canvasX, v.canvasY, v.canvasWidth,
                      v.canvasHeight, v.centreX, v.centreY, v.pixelsPerMm, layers.board.redraws,
                      layers.picture.redraws);
         std::fclose(f);
+        std::rename(part.c_str(), path);
     }
 }
 
