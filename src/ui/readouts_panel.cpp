@@ -10,6 +10,7 @@
 #include "ui/colours.h"
 #include "ui/hover_tooltip.h"
 #include "ui/readout_texts.h"
+#include "ui/tab_overline.h"
 #include "ui/value_fields.h"
 
 namespace {
@@ -114,14 +115,17 @@ void drawReadoutsPanel(AppState& app) {
     setLabelColumn(138 * app.uiScale);
     if (ImGui::BeginTabBar("rt")) {
         if (ImGui::BeginTabItem("Power")) {
+            markSelectedTab();
             powerTab(app);
             ImGui::EndTabItem();
         }
         if (ImGui::BeginTabItem("Detectors")) {
+            markSelectedTab();
             detectorsTab(app);
             ImGui::EndTabItem();
         }
         if (ImGui::BeginTabItem("Elements")) {
+            markSelectedTab();
             elementsTab(app);
             ImGui::EndTabItem();
         }

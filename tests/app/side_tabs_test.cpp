@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <optional>
+#include <string>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -93,5 +94,46 @@ TEST(SideTabs, SelectedTabCarriesTheAccentLine) {
             EXPECT_FLOAT_EQ(line->min.x, tabLeft(s.tab) + rounding) << s.what;
             EXPECT_FLOAT_EQ(line->max.x, tabLeft(s.tab) + bar->Tabs[s.tab].Width - rounding) << s.what;
         }
+    }
+}
+
+// The Readouts panel's own tabs (Power, Detectors, Elements) are marked the
+// same way.
+TEST(SideTabs, ReadoutsPanelTabsCarryTheAccentLine) {
+    HeadlessGui gui;
+    adoptBench(gui.app, buildExample(0));
+    gui.frame();
+    gui.frame();
+    ImGuiWindow* tile = ImGui::FindWindowByName("Bench & rays / Readouts###sideTabs");
+    ASSERT_NE(tile, nullptr);
+    ImGuiTabBar* side = GImGui->TabBars.GetByKey(tile->GetID("##sideTabs"));
+    ASSERT_NE(side, nullptr);
+    click(gui, ImVec2(side->BarRect.Min.x + side->Tabs[1].Offset + side->Tabs[1].Width / 2,
+                      (side->BarRect.Min.y + side->BarRect.Max.y) / 2));
+    gui.frame();  // the panel's bar is laid out from its second frame
+    // The panel's own bar is the one with a "Power" tab.
+    ImGuiTabBar* inner = nullptr;
+    for (int i = 0; i < GImGui->TabBars.GetMapSize(); ++i) {
+        ImGuiTabBar* bar = GImGui->TabBars.TryGetMapData(i);
+        if (!bar || bar == side) continue;
+        for (const ImGuiTabItem& t : bar->Tabs)
+            if (std::string(bar->GetTabName(&t)) == "Power") inner = bar;
+    }
+    ASSERT_NE(inner, nullptr);
+    for (const char* name : {"Detectors", "Elements", "Power"}) {
+        const ImGuiTabItem* tab = nullptr;
+        for (const ImGuiTabItem& t : inner->Tabs)
+            if (std::string(inner->GetTabName(&t)) == name) tab = &t;
+        ASSERT_NE(tab, nullptr) << name;
+        const ImGuiID id = tab->ID;
+        const float top = inner->BarRect.Min.y, bottom = inner->BarRect.Max.y;
+        const float left = inner->BarRect.Min.x + tab->Offset, width = tab->Width;
+        click(gui, ImVec2(left + width / 2, (top + bottom) / 2));
+        ASSERT_EQ(inner->SelectedTabId, id) << name;
+        const std::optional<Box> line =
+            verticesOfColour(*tile->DrawList, extraStyle().tabSelectedOverline, top, bottom);
+        ASSERT_TRUE(line) << name;
+        EXPECT_GE(line->min.x, left) << name;
+        EXPECT_LE(line->max.x, left + width) << name;
     }
 }
