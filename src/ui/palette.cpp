@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include <imgui.h>
 
@@ -14,6 +16,7 @@
 #include "optics/geometry.h"
 #include "ui/colours.h"
 #include "ui/element_symbols.h"
+#include "ui/text_fit.h"
 
 namespace {
 
@@ -48,12 +51,27 @@ void tileIcon(ImDrawList* dl, int index, ImVec2 min, const PaletteGrid& g, float
     dl->PopClipRect();
 }
 
+// A label wider than its tile ("Plano-concave" in a 70 px tile) would run
+// into the next tile: it is drawn smaller, down to three quarters of the
+// font's size, and only past that cut with an ellipsis.
 void tileLabel(ImDrawList* dl, const char* label, ImVec2 min, const PaletteGrid& g, ImFont* font, bool armed,
                float S) {
-    const float size = font->FontSize;
-    const ImVec2 text = font->CalcTextSizeA(size, FLT_MAX, 0, label);
-    const ImVec2 at(min.x + (g.tileWidth - text.x) / 2, min.y + g.tileHeight - size - 4 * S);
-    dl->AddText(font, size, at, armed ? colours::accent : colours::bannerText, label);
+    const float room = g.tileWidth - 4 * S;
+    float size = font->FontSize;
+    std::string text = label;
+    float width = font->CalcTextSizeA(size, FLT_MAX, 0, label).x;
+    if (width > room) {
+        size = std::max(0.75f * size, size * room / width);
+        const auto widthAt = [&](std::string_view t) {
+            return font->CalcTextSizeA(size, FLT_MAX, 0, t.data(), t.data() + t.size()).x;
+        };
+        text = fitTextEnd(text, room, widthAt);
+        width = widthAt(text);
+    }
+    // Centred on the line a full-size label takes, so the labels stay level.
+    const ImVec2 at(min.x + (g.tileWidth - width) / 2,
+                    min.y + g.tileHeight - 4 * S - size - (font->FontSize - size) / 2);
+    dl->AddText(font, size, at, armed ? colours::accent : colours::bannerText, text.c_str());
 }
 
 void tileTooltip(int index) {

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include <imgui.h>
 #include <imgui_internal.h>
 
 #include "canvas_fixture.h"
 #include "optics/geometry.h"
+#include "model/catalogue.h"
 #include "ui/palette.h"
 
 namespace {
@@ -103,4 +106,44 @@ TEST(PaletteClick, ArmsPlacementWithTheSelectToolAndDisarms) {
     ASSERT_EQ(gui.app.bench.elements.size(), 1u);
     EXPECT_EQ(gui.element(0).srcKind, SourceLaser);
     EXPECT_EQ(gui.app.placingType, -1);
+}
+
+// Labels wider than their tile ("Plano-concave", "Aperture / slit") are drawn
+// smaller rather than into the neighbouring tile, and still read in full.
+TEST(PaletteLabels, StayInsideTheirTiles) {
+    for (float scale : {1.0f, 1.5f}) {
+        HeadlessGui gui(scale);
+        gui.frame();
+        gui.frame();
+        ImGuiWindow* w = ImGui::FindWindowByName("Elements");
+        ASSERT_NE(w, nullptr);
+        const PaletteGrid g = paletteGrid(w->ContentRegionRect.GetWidth(), scale);
+        const float left = w->ContentRegionRect.Min.x;
+        std::vector<ImRect> boxes;
+        const std::string drawn = HeadlessGui::drawnText("Elements", &boxes);
+        // Each line of text but a group heading is a label: inside one column.
+        for (size_t start = 0; start < drawn.size();) {
+            size_t end = drawn.find('\n', start + 1);
+            if (end == std::string::npos) end = drawn.size();
+            const std::string line = drawn.substr(start + 1, end - start - 1);
+            bool heading = line == "Elements";  // the window's title
+            for (const CatalogueEntry& c : elementCatalogue()) {
+                std::string group = c.group;
+                std::erase(group, ' ');
+                heading |= group == line;
+            }
+            if (!line.empty() && !heading) {
+                const float x0 = boxes[start + 1].Min.x, x1 = boxes[end - 1].Max.x;
+                const float column = std::floor((x0 - left) / (g.tileWidth + g.gap));
+                const float tileLeft = left + column * (g.tileWidth + g.gap);
+                EXPECT_GE(x0, tileLeft) << line << " @" << scale;
+                EXPECT_LE(x1, tileLeft + g.tileWidth) << line << " @" << scale;
+            }
+            start = end;
+        }
+        // (the taller tiles at 1.5 leave the last groups below the window)
+        if (scale == 1.0f)
+            for (const char* label : {"Plano-concave", "Aperture/slit", "Beamsplitter", "Laser"})
+                EXPECT_NE(drawn.find(label), std::string::npos) << label << " @" << scale;
+    }
 }
