@@ -21,8 +21,7 @@
 #include "app/frame.h"
 #include "app/gl_window.h"
 #include "app/images.h"
-#include "app/key_queue.h"
-#include "app/mouse_events.h"
+#include "app/input_queue.h"
 #include "app/style.h"
 #include "app/test_mode.h"
 #include "app/tiles.h"
@@ -68,11 +67,10 @@ void waitForFrame(FramePacer& pacer, double rest) {
 
 // One frame of the GUI drawn into the back buffer; returns the window
 // library's time at the frame's start, the GUI clock's "now".
-double drawFrame(GLFWwindow* window, AppState& app, MouseEventQueue& mouse) {
-    deliverQueuedKeys(window);
+double drawFrame(GLFWwindow* window, AppState& app) {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
-    feedMouseEvents(mouse, ImGui::GetIO());
+    deliverQueuedInput(window);
     const double start = glfwGetTime();
     ImGui::NewFrame();
     app.redraw = RedrawRequest{};
@@ -144,7 +142,6 @@ int runGui(const ProgramPaths& paths, const std::string& pendingFile) {
     const std::string settingsFile = paths.settingsFile;
     io.IniFilename = settingsFile.empty() ? nullptr : settingsFile.c_str();
     io.ConfigWindowsMoveFromTitleBarOnly = true;
-    MouseEventQueue mouse;
 
     {
         AppState app;
@@ -157,8 +154,7 @@ int runGui(const ProgramPaths& paths, const std::string& pendingFile) {
         if (!pendingFile.empty()) openCommandLineFile(app, pendingFile);
 
         ImGui_ImplGlfw_InitForOpenGL(window, true);
-        installKeyQueue(window);
-        installMouseEventQueue(window, mouse);
+        installInputQueue(window);
         ImGui_ImplOpenGL3_Init("#version 330");
         loadAppImages(app, paths.assetsFolder);
 
@@ -181,7 +177,7 @@ int runGui(const ProgramPaths& paths, const std::string& pendingFile) {
                 continue;
             }
             applyTestInput(test, app, window, framesDrawn);
-            const double frameStart = drawFrame(window, app, mouse);
+            const double frameStart = drawFrame(window, app);
 
             updateTitle(window, app, title);
             framesDrawn++;
@@ -189,12 +185,13 @@ int runGui(const ProgramPaths& paths, const std::string& pendingFile) {
             const bool shot = (lastTestFrame || (test.screenshotOnSignal && signalledScreenshotDue()));
             if (shot && !test.screenshot.empty()) saveScreenshot(window, test.screenshot.c_str());
             glfwSwapBuffers(window);
+            delayTestFrame(test);
 
             // A run that never rests asks only when its frame log wants to know.
             const double idle =
                 mayRest || !test.frameLog.empty() ? restAfterFrame(pacer, app, *ImGui::GetDrawData()) : 0;
             // The rest of a quick tap or click is due next frame.
-            const bool settled = idle != 0 && !keysQueued() && !mouseEventsPending(mouse);
+            const bool settled = idle != 0 && !inputQueued();
             rest = mayRest && settled ? idle : 0;
             logTestFrame(test, app, framesDrawn, frameStart, settled);
             // The time since the frame began counts against a timed wait.

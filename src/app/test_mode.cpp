@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <chrono>
+#include <thread>
 
 #include "app/app_state.h"
 #include "detectors/bench_evaluation.h"
@@ -51,6 +53,18 @@ double panPixels() {
     return px;
 }
 
+int frameDelay() {
+    const char* text = variable("LUMESTACK_TEST_FRAME_DELAY");
+    if (!text) return 0;
+    char* end = nullptr;
+    const long ms = std::strtol(text, &end, 10);
+    if (*end != '\0' || ms <= 0 || ms > 10000) {
+        std::fprintf(stderr, "Ignoring LUMESTACK_TEST_FRAME_DELAY=%s: not a number of milliseconds up to 10000\n", text);
+        return 0;
+    }
+    return int(ms);
+}
+
 int snapMode() {
     const char* text = variable("LUMESTACK_TEST_SNAP");
     if (!text) return -1;
@@ -84,6 +98,7 @@ TestMode readTestMode() {
     mode.movePointer = flag("LUMESTACK_TEST_POINTER");
     mode.directCanvas = flag("LUMESTACK_TEST_DIRECT_CANVAS");
     mode.snapMode = snapMode();
+    mode.frameDelayMs = frameDelay();
     mode.screenshotOnSignal = flag("LUMESTACK_TEST_SCREENSHOT_ON_USR1") && !mode.screenshot.empty();
     if (mode.screenshotOnSignal) std::signal(SIGUSR1, onScreenshotSignal);
     // A signal does not wake a resting loop, so only runs that never rest end on one.
@@ -114,6 +129,10 @@ void applyTestInput(const TestMode& mode, AppState& app, GLFWwindow* window, lon
         glfwSetCursorPos(window, v.canvasX + v.canvasWidth / 2 + r * std::cos(t),
                          v.canvasY + v.canvasHeight / 2 + r * std::sin(t));
     }
+}
+
+void delayTestFrame(const TestMode& mode) {
+    if (mode.frameDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(mode.frameDelayMs));
 }
 
 void logTestFrame(const TestMode& mode, const AppState& app, long frame, double startTime, bool settled) {

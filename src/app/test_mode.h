@@ -25,6 +25,9 @@
 //                                  changed, no input waiting): a test sends
 //                                  input once the window is ready and looks
 //                                  once it is done
+//   LUMESTACK_TEST_FRAME_DELAY=ms  sleep that long after every drawn frame,
+//                                  as on a slow display: input made meanwhile
+//                                  comes in all at once
 //   LUMESTACK_TEST_READOUTS=path   at the end, write the shown trace's figures
 //                                  and every detector's readout, and whether
 //                                  they belong to the bench as it is then
@@ -46,6 +49,7 @@ struct TestMode {
     bool screenshotOnSignal = false;
     std::string frameLog;
     std::string readoutsFile;
+    int frameDelayMs = 0;
 };
 
 TestMode readTestMode();
@@ -61,6 +65,9 @@ bool signalledEnd();
 
 // The scripted view and pointer changes, before frame number `frame`.
 void applyTestInput(const TestMode& mode, AppState& app, GLFWwindow* window, long frame);
+
+// The artificial slowness of a drawn frame, if asked for.
+void delayTestFrame(const TestMode& mode);
 
 // One line of the frame log, after frame number `frame` has been drawn;
 // `settled`: the loop could rest after it.
