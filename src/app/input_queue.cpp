@@ -102,6 +102,7 @@ void queueEvent(GLFWwindow* window, InputEvent e) {
         recordPointer(gQueue, x, y);
     }
     e.time = glfwGetTime();
+    e.since = std::min(gQueue.delivered, e.time);
     recordInput(gQueue, e);
 }
 
@@ -173,9 +174,9 @@ std::vector<InputEvent> feedFrameInput(InputQueue& queue, ImGuiIO& io, double gu
             if (e.down) {
                 // The GUI tells a double-click by its own clock, which a
                 // replay stretches: the previous click is put back as far
-                // as the events were apart.
+                // as the presses surely were apart.
                 if (queue.lastPress[e.button] >= 0)
-                    io.MouseClickedTime[e.button] = guiTime - (e.time - queue.lastPress[e.button]);
+                    io.MouseClickedTime[e.button] = guiTime - std::max(0.0, e.since - queue.lastPress[e.button]);
                 queue.lastPress[e.button] = e.time;
             }
         } else if (e.kind == InputKind::Wheel) {
@@ -212,6 +213,7 @@ void installInputQueue(GLFWwindow* window) {
 }
 
 void deliverQueuedInput(GLFWwindow* window) {
+    gQueue.delivered = glfwGetTime();
     ImGuiIO& io = ImGui::GetIO();
     for (const InputEvent& e : feedFrameInput(gQueue, io, ImGui::GetTime() + io.DeltaTime, textFieldHasKeys())) {
         if (e.kind == InputKind::Character) {

@@ -24,8 +24,11 @@
 //
 // A double-click replayed over slow frames would span more of the GUI's
 // clock than the user took, so the time of each press is handed to the GUI
-// as the events' own spacing (the times the window library reported them;
-// presses reported in one poll count as close together).
+// as the events' own spacing. The window library tells only when it
+// reported an event, a frame after it was made on a slow display, so two
+// presses count as far apart as they surely were: from the later press's
+// earliest moment (the frame before the one that reported it) to the
+// moment the earlier one was reported.
 #pragma once
 
 #include <vector>
@@ -48,7 +51,8 @@ struct InputEvent {
     bool down = false;
     double wheelX = 0, wheelY = 0;  // Wheel
     double x = 0, y = 0;         // pointer position in window coordinates at the event
-    double time = 0;             // window library's time when the event came (s)
+    double time = 0;             // window library's time when the event was reported (s)
+    double since = 0;            // the earliest it can have been made: the last delivery before it
 };
 
 struct InputQueue {
@@ -58,6 +62,7 @@ struct InputQueue {
     bool down[kQueuedMouseButtons] = {};    // buttons as the GUI was last told
     float shownX = 0, shownY = 0;           // the pointer position the GUI saw last frame
     double lastPress[kQueuedMouseButtons] = {-1, -1, -1, -1, -1};  // time of the last press handed over
+    double delivered = 0;                   // window library's time at the last frame's share
 };
 
 // Calls from the window library's callbacks: the pointer's moves, and the

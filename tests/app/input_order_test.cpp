@@ -116,24 +116,33 @@ TEST(InputOrder, KeysTypedAroundAClickInOneSlowFrameKeepTheirPlace) {
 
 // The GUI tells a double-click by its own clock, which a replay one event
 // a frame stretches on slow frames and shrinks on quick ones; the presses'
-// own spacing decides.
+// own spacing decides. On a slow display the window library reports each
+// press a frame late: two presses reported by consecutive polls may have
+// been close together, with a frame between them they were not.
 TEST(InputOrder, ADoubleClickReplayedOverFramesCountsByTheEventsOwnSpacing) {
     struct Case {
         float frameSeconds;
-        double pause;  // between the two clicks
+        double pause;  // between the two clicks, or between the polls that reported them
+        bool polled;   // each click reported by a poll, made within the frame before it
         bool doubleClick;
     } cases[] = {
-        {0.2f, 0.05, true},    // two frames of the replay would be 0.4 s
-        {0.02f, 0.5, false},   // two frames of the replay would be 0.04 s
-        {0.02f, 0.05, true},
+        {0.2f, 0.05, false, true},   // two frames of the replay would be 0.4 s
+        {0.02f, 0.5, false, false},  // two frames of the replay would be 0.04 s
+        {0.02f, 0.05, false, true},
+        {0.4f, 0.4, true, true},     // reported 0.4 s apart, made perhaps at once
+        {0.4f, 1.2, true, false},    // at least 0.8 s apart
     };
     for (const Case& c : cases) {
         Panel panel(c.frameSeconds);
         ASSERT_GE(panel.xField.x, 0);
         panel.play([&](InputScript& s) {
-            s.click(panel.xField).after(c.pause).click(panel.xField).type("40").tap(GLFW_KEY_ENTER);
+            const double f = c.frameSeconds;
+            if (c.polled) s.reportedAfter(f, f).click(panel.xField).reportedAfter(c.pause, f).click(panel.xField);
+            else s.click(panel.xField).after(c.pause).click(panel.xField);
+            s.type("40").tap(GLFW_KEY_ENTER);
         });
         EXPECT_NEAR(panel.lens()->x, c.doubleClick ? 40 : 100, 1e-9)
-            << "frames of " << c.frameSeconds << " s, clicks " << c.pause << " s apart";
+            << "frames of " << c.frameSeconds << " s, clicks " << c.pause << " s apart"
+            << (c.polled ? " as reported" : "");
     }
 }

@@ -16,11 +16,13 @@
 #include "headless_gui.h"
 
 // Events in the order a user makes them; each takes the pointer position
-// and the time as they are then (10 ms apart unless told).
+// and the time as they are then (10 ms apart unless told), or after
+// `reportedAfter` the time of the poll that reports it.
 struct InputScript {
     std::vector<InputEvent> events;
     ImVec2 pointer{0, 0};
     double time = 0;
+    double since = -1;  // not negative: the events come in a poll at `time` after a delivery at `since`
 
     InputScript& at(ImVec2 p) {
         pointer = p;
@@ -30,11 +32,19 @@ struct InputScript {
         time += seconds;
         return *this;
     }
+    // The events from here on reported by a poll `wait` seconds on, made
+    // within the `frame` seconds before it, as on a slow display.
+    InputScript& reportedAfter(double wait, double frame) {
+        time += wait;
+        since = time - frame;
+        return *this;
+    }
     InputScript& add(InputEvent e) {
         e.x = pointer.x;
         e.y = pointer.y;
         e.time = time;
-        time += 0.01;
+        e.since = since >= 0 ? since : time;
+        if (since < 0) time += 0.01;
         events.push_back(e);
         return *this;
     }
