@@ -21,14 +21,10 @@
 
 #include "model/normalize.h"
 #include "optics/geometry.h"
+#include "optics/lanes.h"
 #include "optics/surface_hits.h"
 
 namespace {
-
-// Two lanes of doubles, the vector registers every x86-64 processor has;
-// other targets get the same from their own or from plain code.
-typedef double Lanes __attribute__((vector_size(16)));
-typedef int64_t LaneMask __attribute__((vector_size(16)));
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -39,19 +35,6 @@ constexpr int kBins = 16;
 // over a few dozen frames costs less than walking boxes down to each.
 constexpr int32_t kLeafSize = 32;
 constexpr int32_t kLanes = 2;
-
-inline Lanes load(const double* p) {
-    Lanes v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-inline Lanes splat(double x) { return Lanes{x, x}; }
-
-
-// The lesser of two lanes, taking b where a < b is false (a not a number).
-inline Lanes lesser(Lanes a, Lanes b) { return a < b ? a : b; }
-inline Lanes greater(Lanes a, Lanes b) { return a > b ? a : b; }
 
 // frameHit, inlined into both searches.
 [[gnu::always_inline]] inline std::optional<SurfaceHit> hitOf(const ElementFrame& f, const Ray& r,
@@ -208,24 +191,21 @@ struct Builder {
     // Lays the frames [begin, end) out as a leaf; returns its child code.
     int32_t leaf(int32_t begin, int32_t end) {
         FrameIndex::Leaf l;
-        l.first = static_cast<int32_t>(index.slot.size());
-        for (int32_t i = begin; i < end; ++i) {
-            const int32_t slot = order[static_cast<size_t>(i)];
-            const Box& b = boxes[static_cast<size_t>(slot)];
-            index.x0.push_back(b.x0);
-            index.x1.push_back(b.x1);
-            index.y0.push_back(b.y0);
-            index.y1.push_back(b.y1);
-            index.slot.push_back(slot);
+        l.first = static_cast<int32_t>(index.pairs.size());
+        for (int32_t i = begin; i < end; i += kLanes) {
+            FrameIndex::BoxPair& pair = index.pairs.emplace_back();
+            for (int32_t lane = 0; lane < kLanes; ++lane) {
+                const bool real = i + lane < end;
+                const int32_t slot = real ? order[static_cast<size_t>(i + lane)] : -1;
+                const Box b = real ? boxes[static_cast<size_t>(slot)] : Box{kNaN, kNaN, kNaN, kNaN};
+                pair.bounds[0][lane] = b.x0;
+                pair.bounds[1][lane] = b.x1;
+                pair.bounds[2][lane] = b.y0;
+                pair.bounds[3][lane] = b.y1;
+                index.slot.push_back(slot);
+            }
         }
-        while (index.slot.size() % kLanes != 0) {
-            index.x0.push_back(kNaN);
-            index.x1.push_back(kNaN);
-            index.y0.push_back(kNaN);
-            index.y1.push_back(kNaN);
-            index.slot.push_back(-1);
-        }
-        l.count = static_cast<int32_t>(index.slot.size()) - l.first;
+        l.count = static_cast<int32_t>(index.pairs.size()) - l.first;
         index.leaves.push_back(l);
         return ~static_cast<int32_t>(index.leaves.size() - 1);
     }
@@ -247,10 +227,10 @@ struct Builder {
                 build(static_cast<size_t>(child), range[i], range[i + 1]);
             }
             FrameIndex::Node& n = index.nodes[node];
-            n.x0[i] = b.x0;
-            n.x1[i] = b.x1;
-            n.y0[i] = b.y0;
-            n.y1[i] = b.y1;
+            n.boxes.bounds[0][i] = b.x0;
+            n.boxes.bounds[1][i] = b.x1;
+            n.boxes.bounds[2][i] = b.y0;
+            n.boxes.bounds[3][i] = b.y1;
             n.child[i] = child;
         }
     }
@@ -267,10 +247,13 @@ struct IndexSearch {
     NearestHit best;
     int32_t bestSlot = std::numeric_limits<int32_t>::max();
     // The slab test of two boxes at once. Along an axis the ray does not
-    // move, 1/0 makes the slab all or nothing; a ray on a box's edge gets
-    // no number and misses, which loses nothing since every surface lies
+    // move, 1/0 makes the slab all or nothing; a ray on a box's edge may
+    // get no number and miss, which loses nothing since every surface lies
     // inside its box by the widening.
     Lanes ox, oy, ix, iy;
+    // The bounds the ray crosses first and last along x and along y: the
+    // lower ones first where it moves up that axis.
+    int nearX = 0, farX = 1, nearY = 2, farY = 3;
 
     IndexSearch(const Ray& ray, const std::vector<ElementFrame>& f, const FrameIndex& x,
                 LensCache& l)
@@ -278,18 +261,25 @@ struct IndexSearch {
         best.hit.t = kInf;
         ox = splat(r.x);
         oy = splat(r.y);
-        ix = splat(1 / r.dx);
-        iy = splat(1 / r.dy);
+        const double inverseX = 1 / r.dx, inverseY = 1 / r.dy;
+        ix = splat(inverseX);
+        iy = splat(inverseY);
+        if (std::signbit(inverseX)) std::swap(nearX, farX);
+        if (std::signbit(inverseY)) std::swap(nearY, farY);
     }
 
-    // The distance at which the ray enters each of two boxes, or no number
-    // where it misses one or the box lies behind it.
-    Lanes entries(const double* x0, const double* x1, const double* y0, const double* y1) const {
-        const Lanes ax = (load(x0) - ox) * ix, bx = (load(x1) - ox) * ix;
-        const Lanes ay = (load(y0) - oy) * iy, by = (load(y1) - oy) * iy;
-        const Lanes lo = greater(lesser(ax, bx), lesser(ay, by));
-        const Lanes hi = lesser(greater(ax, bx), greater(ay, by));
-        return (lo <= hi) & (hi >= splat(0)) ? lo : splat(kNaN);
+    // Bit i set where the ray enters box i of the pair at or before the
+    // best distance, not wholly behind its start; `entry` gets where it
+    // enters each.
+    uint32_t enters(const FrameIndex::BoxPair& p, Lanes& entry) const {
+        const Lanes nx = (loadLanes(p.bounds[nearX]) - ox) * ix;
+        const Lanes fx = (loadLanes(p.bounds[farX]) - ox) * ix;
+        const Lanes ny = (loadLanes(p.bounds[nearY]) - oy) * iy;
+        const Lanes fy = (loadLanes(p.bounds[farY]) - oy) * iy;
+        const Lanes lo = greater(nx, ny), hi = lesser(fx, fy);
+        entry = lo;
+        // Entered where the slabs overlap somewhere ahead of the start.
+        return laneBits(greater(lo, splat(0)) <= hi) & laneBits(lo <= splat(best.hit.t));
     }
 
     void test(const ElementFrame& f) {
@@ -305,33 +295,25 @@ struct IndexSearch {
     // Tries the frames of a leaf whose boxes the ray enters, nearest entry
     // first, until the entry is beyond the best hit.
     void scan(const FrameIndex::Leaf& leaf) {
-        alignas(16) double entry[kLeafSize + kLanes];
-        int32_t order[kLeafSize + kLanes];
-        const size_t first = static_cast<size_t>(leaf.first);
-        const double* x0 = index.x0.data() + first;
-        const double* x1 = index.x1.data() + first;
-        const double* y0 = index.y0.data() + first;
-        const double* y1 = index.y1.data() + first;
-        // One bit a frame whose box the ray enters before the best hit.
-        uint32_t near = 0;
-        const Lanes bestT = splat(best.hit.t);
-        for (int32_t i = 0; i < leaf.count; i += kLanes) {
-            const Lanes e = entries(x0 + i, x1 + i, y0 + i, y1 + i);
-            std::memcpy(entry + i, &e, sizeof e);
-            const LaneMask in = e <= bestT;
-            near |= static_cast<uint32_t>((in[0] & 1) | (in[1] & 2)) << i;
+        double entry[kLeafSize];
+        const FrameIndex::BoxPair* pairs = index.pairs.data() + leaf.first;
+        uint32_t entered = 0;
+        for (int32_t i = 0; i < leaf.count; ++i) {
+            Lanes e;
+            entered |= enters(pairs[i], e) << (kLanes * i);
+            std::memcpy(entry + kLanes * i, &e, sizeof e);
         }
-        int32_t m = 0;
-        for (; near != 0; near &= near - 1) order[m++] = std::countr_zero(near);
-        for (int32_t a = 1; a < m; ++a) {
-            const int32_t x = order[a];
-            int32_t j = a;
-            for (; j > 0 && entry[order[j - 1]] > entry[x]; --j) order[j] = order[j - 1];
-            order[j] = x;
+        const int32_t* slots = index.slot.data() + kLanes * leaf.first;
+        while (entered != 0) {
+            int k = std::countr_zero(entered);
+            for (uint32_t rest = entered & (entered - 1); rest != 0; rest &= rest - 1) {
+                const int j = std::countr_zero(rest);
+                if (entry[j] < entry[k]) k = j;
+            }
+            if (!(entry[k] <= best.hit.t)) return;
+            entered &= ~(1u << k);
+            test(frames[static_cast<size_t>(slots[k])]);
         }
-        const int32_t* slots = index.slot.data() + first;
-        for (int32_t a = 0; a < m && entry[order[a]] <= best.hit.t; ++a)
-            test(frames[static_cast<size_t>(slots[order[a]])]);
     }
 };
 
@@ -420,38 +402,36 @@ NearestHit nearestHitIndexed(const Ray& r, const std::vector<ElementFrame>& fram
         return s.best;
     }
 
-    // A whole word for the child, so that reading an entry back meets
-    // stores of its own size.
-    struct Pending {
-        int64_t child;
-        double entry;
-    };
-    Pending stack[kStackDepth];
+    // Nearest child first; the farther one waits on the stack with its
+    // entry, and is dropped when the best hit is nearer by its turn.
+    int32_t pendingChild[kStackDepth];
+    double pendingEntry[kStackDepth];
     int depth = 0;
-    int32_t node = 0;
+    int32_t child = 0;
     for (;;) {
-        const FrameIndex::Node& n = index.nodes[static_cast<size_t>(node)];
-        const Lanes lo = s.entries(n.x0, n.x1, n.y0, n.y1);
-        const LaneMask in = lo <= splat(s.best.hit.t);
-        // Both entered: the farther goes below the nearer, which comes off
-        // the stack next. Written without branches; depth counts only the
-        // children entered.
-        const int in0 = in[0] != 0, in1 = in[1] != 0;
-        const int nearer = in1 & ((in0 ^ 1) | (lo[1] < lo[0]));
-        stack[depth] = {n.child[1 - nearer], lo[1 - nearer]};
-        stack[depth + (in0 & in1)] = {n.child[nearer], lo[nearer]};
-        depth += in0 + in1;
-        node = -1;
-        while (depth > 0) {
-            const Pending p = stack[--depth];
-            if (!(p.entry <= s.best.hit.t)) continue;
-            if (p.child < 0) {
-                s.scan(index.leaves[static_cast<size_t>(~p.child)]);
+        if (child >= 0) {
+            const FrameIndex::Node& n = index.nodes[static_cast<size_t>(child)];
+            Lanes lo;
+            const uint32_t in = s.enters(n.boxes, lo);
+            if (in == 3) {
+                const int nearer = lo[1] < lo[0];
+                pendingChild[depth] = n.child[1 - nearer];
+                pendingEntry[depth++] = lo[1 - nearer];
+                child = n.child[nearer];
                 continue;
             }
-            node = static_cast<int32_t>(p.child);
-            break;
+            if (in != 0) {
+                child = n.child[in >> 1];
+                continue;
+            }
+        } else {
+            s.scan(index.leaves[static_cast<size_t>(~child)]);
         }
-        if (node < 0) return s.best;
+        for (;;) {
+            if (depth == 0) return s.best;
+            --depth;
+            if (pendingEntry[depth] <= s.best.hit.t) break;
+        }
+        child = pendingChild[depth];
     }
 }

@@ -28,19 +28,24 @@ NearestHit nearestHitLinear(const Ray& r, const std::vector<ElementFrame>& frame
 // one vector pass. Frames whose surfaces have no finite bound are tried on
 // every search, as the scan tries them.
 struct FrameIndex {
-    // The frames in leaf order, as parallel lists: the box of the frame and
-    // its slot. Each leaf is filled up to an even count with entries no ray
-    // enters (a box of no numbers, slot -1).
-    std::vector<double> x0, x1, y0, y1;
+    // The boxes of two frames or two subtrees side by side: their x0, x1,
+    // y0 and y1, so that one ray test covers both.
+    struct BoxPair {
+        double bounds[4][2];
+    };
+    // The frames in leaf order, two a pair, and the slot of each. Each leaf
+    // is filled up to an even count with entries no ray enters (a box of
+    // no numbers, slot -1).
+    std::vector<BoxPair> pairs;
     std::vector<int32_t> slot;
     struct Leaf {
-        int32_t first = 0, count = 0;
+        int32_t first = 0, count = 0;  // first pair, pairs
     };
     std::vector<Leaf> leaves;
-    // Each node holds the boxes of its two children, so that one visit
-    // tests both. A child is a node (>= 0) or a leaf (~leaf, < 0).
+    // A node holds the boxes of its two children. A child is a node (>= 0)
+    // or a leaf (~leaf, < 0).
     struct Node {
-        double x0[2], x1[2], y0[2], y1[2];
+        BoxPair boxes;
         int32_t child[2];
     };
     std::vector<Node> nodes;         // nodes[0] is the root; none with one leaf
