@@ -34,7 +34,7 @@ constexpr int kBins = 16;
 // Frames a leaf holds (at most 32, one bit each in the scan): a vector pass
 // over a few dozen frames costs less than walking boxes down to each.
 constexpr int32_t kLeafSize = 32;
-constexpr int32_t kLanes = 2;
+constexpr int32_t kGroup = 4;
 
 // frameHit, inlined into both searches.
 [[gnu::always_inline]] inline std::optional<SurfaceHit> hitOf(const ElementFrame& f, const Ray& r,
@@ -191,21 +191,21 @@ struct Builder {
     // Lays the frames [begin, end) out as a leaf; returns its child code.
     int32_t leaf(int32_t begin, int32_t end) {
         FrameIndex::Leaf l;
-        l.first = static_cast<int32_t>(index.pairs.size());
-        for (int32_t i = begin; i < end; i += kLanes) {
-            FrameIndex::BoxPair& pair = index.pairs.emplace_back();
-            for (int32_t lane = 0; lane < kLanes; ++lane) {
+        l.first = static_cast<int32_t>(index.groups.size());
+        for (int32_t i = begin; i < end; i += kGroup) {
+            BoxGroup& group = index.groups.emplace_back();
+            for (int32_t lane = 0; lane < kGroup; ++lane) {
                 const bool real = i + lane < end;
                 const int32_t slot = real ? order[static_cast<size_t>(i + lane)] : -1;
                 const Box b = real ? boxes[static_cast<size_t>(slot)] : Box{kNaN, kNaN, kNaN, kNaN};
-                pair.bounds[0][lane] = b.x0;
-                pair.bounds[1][lane] = b.x1;
-                pair.bounds[2][lane] = b.y0;
-                pair.bounds[3][lane] = b.y1;
+                group.bounds[0][lane] = b.x0;
+                group.bounds[1][lane] = b.x1;
+                group.bounds[2][lane] = b.y0;
+                group.bounds[3][lane] = b.y1;
                 index.slot.push_back(slot);
             }
         }
-        l.count = static_cast<int32_t>(index.pairs.size()) - l.first;
+        l.count = static_cast<int32_t>(index.groups.size()) - l.first;
         index.leaves.push_back(l);
         return ~static_cast<int32_t>(index.leaves.size() - 1);
     }
@@ -227,10 +227,10 @@ struct Builder {
                 build(static_cast<size_t>(child), range[i], range[i + 1]);
             }
             FrameIndex::Node& n = index.nodes[node];
-            n.boxes.bounds[0][i] = b.x0;
-            n.boxes.bounds[1][i] = b.x1;
-            n.boxes.bounds[2][i] = b.y0;
-            n.boxes.bounds[3][i] = b.y1;
+            n.bounds[0][i] = b.x0;
+            n.bounds[1][i] = b.x1;
+            n.bounds[2][i] = b.y0;
+            n.bounds[3][i] = b.y1;
             n.child[i] = child;
         }
     }
@@ -246,36 +246,27 @@ struct IndexSearch {
     LensCache& lenses;
     NearestHit best;
     int32_t bestSlot = std::numeric_limits<int32_t>::max();
-    // The slab test of two boxes at once. Along an axis the ray does not
-    // move, 1/0 makes the slab all or nothing; a ray on a box's edge may
-    // get no number and miss, which loses nothing since every surface lies
-    // inside its box by the widening.
+    RaySlabs slabs;
+    // The slab test of a node's two boxes at once, as the leaves' pass.
     Lanes ox, oy, ix, iy;
-    // The bounds the ray crosses first and last along x and along y: the
-    // lower ones first where it moves up that axis.
-    int nearX = 0, farX = 1, nearY = 2, farY = 3;
 
     IndexSearch(const Ray& ray, const std::vector<ElementFrame>& f, const FrameIndex& x,
                 LensCache& l)
-        : r(ray), frames(f), index(x), lenses(l) {
+        : r(ray), frames(f), index(x), lenses(l), slabs(raySlabs(r.x, r.y, r.dx, r.dy)) {
         best.hit.t = kInf;
-        ox = splat(r.x);
-        oy = splat(r.y);
-        const double inverseX = 1 / r.dx, inverseY = 1 / r.dy;
-        ix = splat(inverseX);
-        iy = splat(inverseY);
-        if (std::signbit(inverseX)) std::swap(nearX, farX);
-        if (std::signbit(inverseY)) std::swap(nearY, farY);
+        ox = splat(slabs.ox);
+        oy = splat(slabs.oy);
+        ix = splat(slabs.ix);
+        iy = splat(slabs.iy);
     }
 
-    // Bit i set where the ray enters box i of the pair at or before the
-    // best distance, not wholly behind its start; `entry` gets where it
-    // enters each.
-    uint32_t enters(const FrameIndex::BoxPair& p, Lanes& entry) const {
-        const Lanes nx = (loadLanes(p.bounds[nearX]) - ox) * ix;
-        const Lanes fx = (loadLanes(p.bounds[farX]) - ox) * ix;
-        const Lanes ny = (loadLanes(p.bounds[nearY]) - oy) * iy;
-        const Lanes fy = (loadLanes(p.bounds[farY]) - oy) * iy;
+    // Bit i set where the ray enters the box of child i of the node at or
+    // before the best distance; `entry` gets where it enters each.
+    uint32_t enters(const FrameIndex::Node& n, Lanes& entry) const {
+        const Lanes nx = (loadLanes(n.bounds[slabs.nearX]) - ox) * ix;
+        const Lanes fx = (loadLanes(n.bounds[slabs.farX]) - ox) * ix;
+        const Lanes ny = (loadLanes(n.bounds[slabs.nearY]) - oy) * iy;
+        const Lanes fy = (loadLanes(n.bounds[slabs.farY]) - oy) * iy;
         const Lanes lo = greater(nx, ny), hi = lesser(fx, fy);
         entry = lo;
         // Entered where the slabs overlap somewhere ahead of the start.
@@ -296,14 +287,9 @@ struct IndexSearch {
     // first, until the entry is beyond the best hit.
     void scan(const FrameIndex::Leaf& leaf) {
         double entry[kLeafSize];
-        const FrameIndex::BoxPair* pairs = index.pairs.data() + leaf.first;
-        uint32_t entered = 0;
-        for (int32_t i = 0; i < leaf.count; ++i) {
-            Lanes e;
-            entered |= enters(pairs[i], e) << (kLanes * i);
-            std::memcpy(entry + kLanes * i, &e, sizeof e);
-        }
-        const int32_t* slots = index.slot.data() + kLanes * leaf.first;
+        uint32_t entered = enteredBoxes(index.groups.data() + leaf.first, leaf.count, slabs,
+                                        best.hit.t, entry, index.wide);
+        const int32_t* slots = index.slot.data() + kGroup * leaf.first;
         while (entered != 0) {
             int k = std::countr_zero(entered);
             for (uint32_t rest = entered & (entered - 1); rest != 0; rest &= rest - 1) {
@@ -342,6 +328,7 @@ NearestHit nearestHitLinear(const Ray& r, const std::vector<ElementFrame>& frame
 FrameIndex buildFrameIndex(const std::vector<ElementFrame>& frames,
                            const std::vector<double>& wavelengths, double extent) {
     FrameIndex index;
+    index.wide = wideBoxPass();
     Builder builder{index,
                     frames,
                     {},
@@ -412,7 +399,7 @@ NearestHit nearestHitIndexed(const Ray& r, const std::vector<ElementFrame>& fram
         if (child >= 0) {
             const FrameIndex::Node& n = index.nodes[static_cast<size_t>(child)];
             Lanes lo;
-            const uint32_t in = s.enters(n.boxes, lo);
+            const uint32_t in = s.enters(n, lo);
             if (in == 3) {
                 const int nearer = lo[1] < lo[0];
                 pendingChild[depth] = n.child[1 - nearer];

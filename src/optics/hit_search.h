@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "optics/leaf_boxes.h"
 #include "optics/ray.h"
 
 struct NearestHit {
@@ -28,28 +29,24 @@ NearestHit nearestHitLinear(const Ray& r, const std::vector<ElementFrame>& frame
 // one vector pass. Frames whose surfaces have no finite bound are tried on
 // every search, as the scan tries them.
 struct FrameIndex {
-    // The boxes of two frames or two subtrees side by side: their x0, x1,
-    // y0 and y1, so that one ray test covers both.
-    struct BoxPair {
-        double bounds[4][2];
-    };
-    // The frames in leaf order, two a pair, and the slot of each. Each leaf
-    // is filled up to an even count with entries no ray enters (a box of
-    // no numbers, slot -1).
-    std::vector<BoxPair> pairs;
+    // The frames in leaf order, four a group, and the slot of each. Each
+    // leaf is filled up to whole groups with entries no ray enters (a box
+    // of no numbers, slot -1).
+    std::vector<BoxGroup> groups;
     std::vector<int32_t> slot;
     struct Leaf {
-        int32_t first = 0, count = 0;  // first pair, pairs
+        int32_t first = 0, count = 0;  // first group, groups
     };
     std::vector<Leaf> leaves;
     // A node holds the boxes of its two children. A child is a node (>= 0)
     // or a leaf (~leaf, < 0).
     struct Node {
-        BoxPair boxes;
+        double bounds[4][2];  // x0, x1, y0, y1 of both
         int32_t child[2];
     };
     std::vector<Node> nodes;         // nodes[0] is the root; none with one leaf
     std::vector<int32_t> unbounded;  // frame slots tried on every search
+    bool wide = false;               // leaves take the four-box pass
 };
 
 // wavelengths: every wavelength a ray of the trace can carry, or empty when
