@@ -1,8 +1,8 @@
 // Click and type at once on a slow display, in the real program under the
 // virtual display with real X input (xdotool): frames made slow on purpose
-// (LUMESTACK_TEST_FRAME_DELAY), so the click on the properties panel's
-// Name field and the keys typed right after it come in together. The keys
-// go into the name (R does not rotate the selected lens, Delete does not
+// (LUMESTACK_TEST_FRAME_DELAY), so the click on the properties panel's Name
+// field and the keys typed right after it come in together. The keys go
+// into the name (R does not rotate the selected lens, Delete does not
 // delete it); a double-click on a number field and a number typed at once
 // replace its value, as the saved layout file shows.
 #include <unistd.h>
@@ -12,7 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,11 +46,6 @@ std::string xdotool(const std::vector<std::string>& args) {
     return out;
 }
 
-std::string fileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // Where the panel draws the field `name` with the lens selected, found by
 // the same frames run headless at the window's size.
 ImVec2 fieldOf(const Bench& bench, int32_t id, const std::string& name) {
@@ -68,12 +64,14 @@ ImVec2 fieldOf(const Bench& bench, int32_t id, const std::string& name) {
     return ImVec2(-1, -1);
 }
 
-}  // namespace
+// The lens selected by a click on the canvas, `slowInput` sent, then Return
+// and Ctrl+S, in the program with frames `frameDelayMs` slow; the layout
+// as saved. `slowInput(wid, field)` is one xdotool command; `field` is
+// where the Name or the X field is. Fails the test (and returns nothing)
+// on a fault in the run itself.
+using SlowInput = std::function<std::vector<std::string>(const std::string& wid, const std::function<ImVec2(const char*)>& field)>;
 
-TEST(InputOrderWindow, ClickTheNameFieldAndTypeAtOnceOnASlowDisplay) {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "no DISPLAY: run the tests under xvfb-run";
-    if (!fs::exists("/usr/bin/xdotool")) GTEST_SKIP() << "xdotool is not installed (scripts/setup.sh installs it)";
+std::optional<Bench> slowSession(int frameDelayMs, const SlowInput& slowInput, Element& placed) {
     const fs::path dir = fs::temp_directory_path() / ("lumestack_input_order_window_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "config");
@@ -83,12 +81,18 @@ TEST(InputOrderWindow, ClickTheNameFieldAndTypeAtOnceOnASlowDisplay) {
     lens.name = "L1";
     lens.x = 250;
     lens.y = 200;
-    const Element placed = addElement(bench, lens);
+    placed = addElement(bench, lens);
     const fs::path layout = dir / "one lens.gwl", view = dir / "view.txt", frames = dir / "frames.txt";
-    ASSERT_TRUE(saveLayoutFile(bench, layout.string()));
+    if (!saveLayoutFile(bench, layout.string())) {
+        ADD_FAILURE() << "could not write " << layout;
+        return std::nullopt;
+    }
     const ImVec2 nameField = fieldOf(bench, placed.id, "Name"), xField = fieldOf(bench, placed.id, "X");
-    ASSERT_GE(nameField.x, 0) << "the panel drew no Name field";
-    ASSERT_GE(xField.x, 0) << "the panel drew no X field";
+    if (nameField.x < 0 || xField.x < 0) {
+        ADD_FAILURE() << "the panel drew no Name or no X field";
+        return std::nullopt;
+    }
+    const auto field = [&](const char* name) { return std::string(name) == "X" ? xField : nameField; };
 
     std::string error;
     const auto user = [&](int pid) {
@@ -122,37 +126,74 @@ TEST(InputOrderWindow, ClickTheNameFieldAndTypeAtOnceOnASlowDisplay) {
         xdotool({"windowfocus", wid});
         xdotool({"mousemove", "--window", wid, std::to_string(int(p.x)), std::to_string(int(p.y)), "click", "1"});
         settle();  // the lens is selected
-        // One command, within one slow frame: the click, then R, Delete and X.
-        xdotool({"mousemove", "--window", wid, std::to_string(int(nameField.x)), std::to_string(int(nameField.y)),
-                 "click", "1", "key", "r", "Delete", "x"});
+        xdotool(slowInput(wid, field));
         settle();
         xdotool({"key", "Return"});
         settle();
-        // A double-click on X selects its value, replaced by the number typed at once.
-        xdotool({"mousemove", "--window", wid, std::to_string(int(xField.x)), std::to_string(int(xField.y)), "click",
-                 "--repeat", "2", "--delay", "40", "1", "key", "4", "Return"});
-        settle();
-        const std::string before = fileText(layout);
+        // Saved, it closes without a question (unsaved changes would keep it open).
         xdotool({"key", "ctrl+s"});
         settle();
-        if (fileText(layout) == before && error.empty()) error = "Ctrl+S saved nothing new";
-        askWindowToClose(std::stoul(wid));  // saved: closes without a question
+        askWindowToClose(std::stoul(wid));
         for (int i = 0; i < 300 && !processEnded(pid); i++) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         if (!processEnded(pid)) ::kill(pid, SIGKILL);
     };
     const std::vector<std::string> argv{LUMESTACK_BINARY_DIR "/lumestack", layout.string()};
     const std::vector<std::string> env{"XDG_CONFIG_HOME=" + (dir / "config").string(), "APPDATA=",
                                        "LUMESTACK_TEST_VIEW=" + view.string(), "LUMESTACK_TEST_LOG=" + frames.string(),
-                                       "LUMESTACK_TEST_FRAME_DELAY=250"};
+                                       "LUMESTACK_TEST_FRAME_DELAY=" + std::to_string(frameDelayMs)};
     const ProcessResult run = runProcess(argv, env, "", user);
-    ASSERT_TRUE(error.empty()) << error << "\n" << run.err;
-    EXPECT_EQ(run.status, 0) << run.err;
-
     Bench saved;
-    ASSERT_TRUE(loadLayoutFile(layout.string(), saved));
-    ASSERT_EQ(saved.elements.size(), 1u) << "Delete went to the canvas";
-    EXPECT_EQ(saved.elements[0].name, "L1rx");
-    EXPECT_EQ(saved.elements[0].angle, placed.angle) << "R went to the canvas";
-    EXPECT_NEAR(saved.elements[0].x, 4 * kMmPerInch, 1e-9) << "the double-click or the number was lost";
+    const bool loaded = loadLayoutFile(layout.string(), saved);
     fs::remove_all(dir);
+    if (!error.empty() || run.status != 0 || !loaded) {
+        ADD_FAILURE() << error << " (exit status " << run.status << ")\n" << run.err;
+        return std::nullopt;
+    }
+    return saved;
+}
+
+bool windowTestsCanRun() {
+    const char* display = std::getenv("DISPLAY");
+    return display && *display && fs::exists("/usr/bin/xdotool");
+}
+
+std::vector<std::string> moveAndClick(const std::string& wid, ImVec2 at, int clicks) {
+    return {"mousemove", "--window", wid, std::to_string(int(at.x)), std::to_string(int(at.y)),
+            "click",     "--repeat", std::to_string(clicks), "--delay", "40", "1"};
+}
+
+}  // namespace
+
+// Frames slow enough that xdotool's click and keys all fall into one.
+TEST(InputOrderWindow, ClickTheNameFieldAndTypeAtOnceOnASlowDisplay) {
+    if (!windowTestsCanRun()) GTEST_SKIP() << "needs a DISPLAY (xvfb-run) and xdotool (scripts/setup.sh)";
+    Element placed;
+    const std::optional<Bench> saved = slowSession(500, [](const std::string& wid, const auto& field) {
+        std::vector<std::string> args = moveAndClick(wid, field("Name"), 1);
+        for (const char* key : {"key", "r", "Delete", "x"}) args.push_back(key);
+        return args;
+    }, placed);
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->elements.size(), 1u) << "Delete went to the canvas";
+    EXPECT_EQ(saved->elements[0].name, "L1rx");
+    EXPECT_EQ(saved->elements[0].angle, placed.angle) << "R went to the canvas";
+}
+
+// A double-click replayed a press a frame spans two frames of the GUI's
+// clock, beyond the double-click time; it must still select X's value for
+// the number typed at once. (The frames are kept shorter than the
+// double-click time: the window library may report the second press a
+// poll later than the first, and then the program cannot tell how close
+// together they were.)
+TEST(InputOrderWindow, DoubleClickANumberFieldAndTypeAtOnceOnASlowDisplay) {
+    if (!windowTestsCanRun()) GTEST_SKIP() << "needs a DISPLAY (xvfb-run) and xdotool (scripts/setup.sh)";
+    Element placed;
+    const std::optional<Bench> saved = slowSession(200, [](const std::string& wid, const auto& field) {
+        std::vector<std::string> args = moveAndClick(wid, field("X"), 2);
+        for (const char* key : {"key", "4"}) args.push_back(key);
+        return args;
+    }, placed);
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->elements.size(), 1u);
+    EXPECT_NEAR(saved->elements[0].x, 4 * kMmPerInch, 1e-9) << "the double-click or the number was lost";
 }
