@@ -142,8 +142,9 @@ TEST(PaletteLabels, StayInsideTheirTiles) {
             start = end;
         }
         // (the taller tiles at 1.5 leave the last groups below the window)
-        if (scale == 1.0f)
+        if (scale == 1.0f) {
             for (const char* label : {"Plano-concave", "Aperture/slit", "Beamsplitter", "Laser"})
                 EXPECT_NE(drawn.find(label), std::string::npos) << label << " @" << scale;
+        }
     }
 }
