@@ -42,14 +42,16 @@ __attribute__((target("avx"))) uint32_t enteredWide(const BoxGroup* groups, int3
     const Wide ox = {ray.ox, ray.ox, ray.ox, ray.ox}, oy = {ray.oy, ray.oy, ray.oy, ray.oy};
     const Wide ix = {ray.ix, ray.ix, ray.ix, ray.ix}, iy = {ray.iy, ray.iy, ray.iy, ray.iy};
     const Wide zero = {0, 0, 0, 0}, best = {bestT, bestT, bestT, bestT};
+    // Local copies: the stores to entry could otherwise alias them.
+    const int nearXAt = ray.nearX, farXAt = ray.farX, nearYAt = ray.nearY, farYAt = ray.farY;
     uint32_t entered = 0;
     for (int32_t g = 0; g < count; ++g) {
         const BoxGroup& b = groups[g];
         Wide nearX, farX, nearY, farY;
-        std::memcpy(&nearX, b.bounds[ray.nearX], sizeof nearX);
-        std::memcpy(&farX, b.bounds[ray.farX], sizeof farX);
-        std::memcpy(&nearY, b.bounds[ray.nearY], sizeof nearY);
-        std::memcpy(&farY, b.bounds[ray.farY], sizeof farY);
+        std::memcpy(&nearX, b.bounds[nearXAt], sizeof nearX);
+        std::memcpy(&farX, b.bounds[farXAt], sizeof farX);
+        std::memcpy(&nearY, b.bounds[nearYAt], sizeof nearY);
+        std::memcpy(&farY, b.bounds[farYAt], sizeof farY);
         const Wide nx = (nearX - ox) * ix, fx = (farX - ox) * ix;
         const Wide ny = (nearY - oy) * iy, fy = (farY - oy) * iy;
         const Wide lo = nx > ny ? nx : ny, hi = fx < fy ? fx : fy;
@@ -66,14 +68,15 @@ uint32_t enteredNarrow(const BoxGroup* groups, int32_t count, const RaySlabs& ra
                        double* entry) {
     const Lanes ox = splat(ray.ox), oy = splat(ray.oy), ix = splat(ray.ix), iy = splat(ray.iy);
     const Lanes best = splat(bestT);
+    const int nearXAt = ray.nearX, farXAt = ray.farX, nearYAt = ray.nearY, farYAt = ray.farY;
     uint32_t entered = 0;
     for (int32_t half = 0; half < 2 * count; ++half) {
         const BoxGroup& b = groups[half / 2];
         const int lane = 2 * (half % 2);
-        const Lanes nx = (loadLanes(b.bounds[ray.nearX] + lane) - ox) * ix;
-        const Lanes fx = (loadLanes(b.bounds[ray.farX] + lane) - ox) * ix;
-        const Lanes ny = (loadLanes(b.bounds[ray.nearY] + lane) - oy) * iy;
-        const Lanes fy = (loadLanes(b.bounds[ray.farY] + lane) - oy) * iy;
+        const Lanes nx = (loadLanes(b.bounds[nearXAt] + lane) - ox) * ix;
+        const Lanes fx = (loadLanes(b.bounds[farXAt] + lane) - ox) * ix;
+        const Lanes ny = (loadLanes(b.bounds[nearYAt] + lane) - oy) * iy;
+        const Lanes fy = (loadLanes(b.bounds[farYAt] + lane) - oy) * iy;
         const Lanes lo = greater(nx, ny), hi = lesser(fx, fy);
         std::memcpy(entry + 2 * half, &lo, sizeof lo);
         const uint32_t bits = laneBits(greater(lo, splat(0)) <= hi) & laneBits(lo <= best);

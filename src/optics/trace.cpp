@@ -207,9 +207,12 @@ TraceResult runTrace(const Bench& bench, const TraceSettings& settings, const Tr
         std::max<size_t>(1, result.segments.size() / static_cast<size_t>(cursor.next));
     const double expected = static_cast<double>(average) * static_cast<double>(w.plan.total);
     if (expected > static_cast<double>(result.segments.capacity())) {
-        // The first launch rays are no sure guide to the rest: room for
-        // twice as many, still within the limit, saves a copy of the list.
-        const double wanted = std::min(static_cast<double>(w.limit), expected * 2);
+        // The first launch rays are no sure guide to the rest (in a fan the
+        // later ones may bounce far longer): room for four times as many,
+        // still within the limit, saves a copy of the list, which in a
+        // parallel trace falls to the one thread that merges. Room never
+        // written costs no memory.
+        const double wanted = std::min(static_cast<double>(w.limit), expected * 4);
         result.segments.reserve(static_cast<size_t>(wanted));
         adviseLargePages(result.segments);
     }
