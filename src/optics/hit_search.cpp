@@ -31,10 +31,12 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Deeper than any tree of the splits below over a bench's elements.
 constexpr int kStackDepth = 128;
 constexpr int kBins = 16;
-// Frames a leaf holds (at most 32, one bit each in the scan): a vector pass
-// over a few dozen frames costs less than walking boxes down to each.
-constexpr int32_t kLeafSize = 32;
+// Frames a leaf holds (whole groups, at most 64: one bit each in the scan).
+// A vector pass over a few dozen frames costs less than walking boxes down
+// to each; 40 keeps a ring of thirty boxed in by four mirrors in one leaf.
+constexpr int32_t kLeafSize = 40;
 constexpr int32_t kGroup = 4;
+static_assert(kLeafSize % kGroup == 0 && kLeafSize <= 64);
 
 // frameHit, inlined into both searches.
 [[gnu::always_inline]] inline std::optional<SurfaceHit> hitOf(const ElementFrame& f, const Ray& r,
@@ -287,17 +289,17 @@ struct IndexSearch {
     // first, until the entry is beyond the best hit.
     void scan(const FrameIndex::Leaf& leaf) {
         double entry[kLeafSize];
-        uint32_t entered = enteredBoxes(index.groups.data() + leaf.first, leaf.count, slabs,
+        uint64_t entered = enteredBoxes(index.groups.data() + leaf.first, leaf.count, slabs,
                                         best.hit.t, entry, index.wide);
         const int32_t* slots = index.slot.data() + kGroup * leaf.first;
         while (entered != 0) {
             int k = std::countr_zero(entered);
-            for (uint32_t rest = entered & (entered - 1); rest != 0; rest &= rest - 1) {
+            for (uint64_t rest = entered & (entered - 1); rest != 0; rest &= rest - 1) {
                 const int j = std::countr_zero(rest);
                 if (entry[j] < entry[k]) k = j;
             }
             if (!(entry[k] <= best.hit.t)) return;
-            entered &= ~(1u << k);
+            entered &= ~(uint64_t{1} << k);
             test(frames[static_cast<size_t>(slots[k])]);
         }
     }

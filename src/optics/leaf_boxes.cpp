@@ -36,7 +36,7 @@ __attribute__((target("avx"))) inline uint32_t laneBitsWide(WideMask m) {
     return static_cast<uint32_t>(_mm256_movemask_pd(reinterpret_cast<__m256d>(m)));
 }
 
-__attribute__((target("avx"))) uint32_t enteredWide(const BoxGroup* groups, int32_t count,
+__attribute__((target("avx"))) uint64_t enteredWide(const BoxGroup* groups, int32_t count,
                                                      const RaySlabs& ray, double bestT,
                                                      double* entry) {
     const Wide ox = {ray.ox, ray.ox, ray.ox, ray.ox}, oy = {ray.oy, ray.oy, ray.oy, ray.oy};
@@ -44,7 +44,7 @@ __attribute__((target("avx"))) uint32_t enteredWide(const BoxGroup* groups, int3
     const Wide zero = {0, 0, 0, 0}, best = {bestT, bestT, bestT, bestT};
     // Local copies: the stores to entry could otherwise alias them.
     const int nearXAt = ray.nearX, farXAt = ray.farX, nearYAt = ray.nearY, farYAt = ray.farY;
-    uint32_t entered = 0;
+    uint64_t entered = 0;
     for (int32_t g = 0; g < count; ++g) {
         const BoxGroup& b = groups[g];
         Wide nearX, farX, nearY, farY;
@@ -58,18 +58,18 @@ __attribute__((target("avx"))) uint32_t enteredWide(const BoxGroup* groups, int3
         std::memcpy(entry + 4 * g, &lo, sizeof lo);
         const Wide ahead = lo > zero ? lo : zero;
         const uint32_t bits = laneBitsWide(ahead <= hi) & laneBitsWide(lo <= best);
-        entered |= bits << (4 * g);
+        entered |= uint64_t{bits} << (4 * g);
     }
     return entered;
 }
 #endif
 
-uint32_t enteredNarrow(const BoxGroup* groups, int32_t count, const RaySlabs& ray, double bestT,
+uint64_t enteredNarrow(const BoxGroup* groups, int32_t count, const RaySlabs& ray, double bestT,
                        double* entry) {
     const Lanes ox = splat(ray.ox), oy = splat(ray.oy), ix = splat(ray.ix), iy = splat(ray.iy);
     const Lanes best = splat(bestT);
     const int nearXAt = ray.nearX, farXAt = ray.farX, nearYAt = ray.nearY, farYAt = ray.farY;
-    uint32_t entered = 0;
+    uint64_t entered = 0;
     for (int32_t half = 0; half < 2 * count; ++half) {
         const BoxGroup& b = groups[half / 2];
         const int lane = 2 * (half % 2);
@@ -80,7 +80,7 @@ uint32_t enteredNarrow(const BoxGroup* groups, int32_t count, const RaySlabs& ra
         const Lanes lo = greater(nx, ny), hi = lesser(fx, fy);
         std::memcpy(entry + 2 * half, &lo, sizeof lo);
         const uint32_t bits = laneBits(greater(lo, splat(0)) <= hi) & laneBits(lo <= best);
-        entered |= bits << (2 * half);
+        entered |= uint64_t{bits} << (2 * half);
     }
     return entered;
 }
@@ -95,7 +95,7 @@ bool wideBoxPass() {
 #endif
 }
 
-uint32_t enteredBoxes(const BoxGroup* groups, int32_t count, const RaySlabs& ray, double bestT,
+uint64_t enteredBoxes(const BoxGroup* groups, int32_t count, const RaySlabs& ray, double bestT,
                       double* entry, bool wide) {
 #ifdef LUMESTACK_WIDE_BOXES
     if (wide) return enteredWide(groups, count, ray, bestT, entry);

@@ -27,6 +27,6 @@ bool wideBoxPass();
 // at or below bestT, with the box not wholly behind its start; entry[i]
 // gets the distance at which it enters box i (below 0 when it starts
 // inside). Along an axis the ray does not move, 1/0 makes the slab all or
-// nothing; a ray on a box's edge may miss it. At most eight groups.
-uint32_t enteredBoxes(const BoxGroup* groups, int32_t count, const RaySlabs& ray, double bestT,
+// nothing; a ray on a box's edge may miss it. At most sixteen groups.
+uint64_t enteredBoxes(const BoxGroup* groups, int32_t count, const RaySlabs& ray, double bestT,
                       double* entry, bool wide);

@@ -45,7 +45,7 @@ TEST(LeafBoxes, WhichBoxesARayEnters) {
     struct Case {
         const char* what;
         double x, y, dx, dy, bestT;
-        uint32_t entered;
+        uint64_t entered;
         double entry0;  // where box 0 is entered, when it is
     };
     const Case cases[] = {
@@ -62,7 +62,7 @@ TEST(LeafBoxes, WhichBoxesARayEnters) {
         for (const bool wide : widths()) {
             SCOPED_TRACE(std::string(c.what) + (wide ? " (wide)" : " (narrow)"));
             double entry[4];
-            const uint32_t bits =
+            const uint64_t bits =
                 enteredBoxes(&g, 1, raySlabs(c.x, c.y, c.dx, c.dy), c.bestT, entry, wide);
             EXPECT_EQ(bits, c.entered);
             if (c.entered & 1) {
@@ -82,7 +82,7 @@ TEST(LeafBoxes, BothWidthsAgreeBitForBit) {
         s = s * 6364136223846793005ull + 1442695040888963407ull;
         return lo + (hi - lo) * static_cast<double>(s >> 11) * 0x1.0p-53;
     };
-    BoxGroup groups[8];
+    BoxGroup groups[10];
     for (int trial = 0; trial < 2000; ++trial) {
         for (BoxGroup& g : groups) {
             for (int lane = 0; lane < 4; ++lane) {
@@ -96,10 +96,10 @@ TEST(LeafBoxes, BothWidthsAgreeBitForBit) {
         if (trial % 7 == 0) dx = trial % 2 ? 0.0 : -0.0, dy = dy < 0 ? -1 : 1;
         const RaySlabs ray = raySlabs(next(-120, 120), next(-120, 120), dx, dy);
         const double bestT = trial % 3 ? kInf : next(0, 150);
-        const int32_t count = 1 + trial % 8;
-        double narrow[32], wide[32];
-        const uint32_t a1 = enteredBoxes(groups, count, ray, bestT, narrow, false);
-        const uint32_t a2 = enteredBoxes(groups, count, ray, bestT, wide, true);
+        const int32_t count = 1 + trial % 10;  // past 32 boxes too
+        double narrow[40], wide[40];
+        const uint64_t a1 = enteredBoxes(groups, count, ray, bestT, narrow, false);
+        const uint64_t a2 = enteredBoxes(groups, count, ray, bestT, wide, true);
         ASSERT_EQ(a1, a2) << "trial " << trial;
         for (int i = 0; i < 4 * count; ++i)
             if (a1 >> i & 1) {
