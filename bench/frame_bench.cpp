@@ -9,6 +9,7 @@
 
 #include "detectors/bench_evaluation.h"
 #include "examples/examples.h"
+#include "optics/spectrum.h"
 
 namespace {
 
@@ -22,12 +23,16 @@ void frameAfterEdit(benchmark::State& state) {
     std::string last;
     const double x0 = bench.elements.front().x;
     bool nudged = false;
+    // The program keeps its broadband sources' samples between traces.
+    SpectrumCache spectra;
+    EvaluationControl control;
+    control.trace.spectra = &spectra;
     for (auto _ : state) {
         bench.elements.front().x = nudged ? x0 : x0 + 0.001;
         nudged = !nudged;
         std::string signature = traceSignature(bench, settings, true);
         if (signature != last) {
-            evaluateBench(bench, settings, true, result, readouts);
+            evaluateBench(bench, settings, true, result, readouts, control);
             last.swap(signature);
         }
         benchmark::DoNotOptimize(readouts);

@@ -72,7 +72,9 @@ bool evaluatesOffFrame(const TraceWorker& worker, double work) {
 void evaluateInFrame(TraceWorker& worker, double work, const Bench& bench, const TraceSettings& settings,
                      bool interference, TraceResult& result, std::map<int32_t, DetectorReadout>& readouts) {
     const auto start = std::chrono::steady_clock::now();
-    evaluateBench(bench, settings, interference, result, readouts);
+    EvaluationControl control;
+    control.trace.spectra = &worker.spectra;
+    evaluateBench(bench, settings, interference, result, readouts, control);
     worker.lastWork = work;
     worker.lastSeconds = secondsSince(start);
 }

@@ -16,6 +16,7 @@
 
 #include "detectors/readout.h"
 #include "model/element.h"
+#include "optics/spectrum.h"
 #include "optics/trace.h"
 
 // One evaluation handed to the worker: its own copy of the bench, and the
@@ -56,6 +57,10 @@ struct TraceWorker {
     // work is taken to take as long.
     double lastWork = -1;
     double lastSeconds = 0;
+    // The broadband sources' samples, kept between the evaluations in the
+    // frame (a drag retraces every frame with the same spectra). Jobs off
+    // the frame run on another thread and sample afresh.
+    SpectrumCache spectra;
 
     TraceWorker();
     TraceWorker(TraceWorker&&) noexcept;

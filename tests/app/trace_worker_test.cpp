@@ -135,6 +135,42 @@ TEST(OffFrameTrace, ExamplesEvaluateInTheFrameOfTheChange) {
     }
 }
 
+// The frame keeps the broadband sources' samples between evaluations; after
+// every change to a spectrum the figures are those of a fresh evaluation.
+TEST(OffFrameTrace, KeptSpectraGiveTheFiguresOfAFreshEvaluation) {
+    HeadlessGui gui;
+    adoptBench(gui.app, buildExample(0));  // a sunlight source
+    gui.frame();
+    Element& source = gui.app.bench.elements.front();
+    ASSERT_TRUE(isBroadband(source));
+    const std::function<void(Element&)> edits[] = {
+        [](Element& e) { e.x += 1; },           // the same spectrum again
+        [](Element& e) { e.bbMax -= 40; },
+        [](Element& e) { e.bbSamples += 3; },
+        [](Element& e) { e.specKind = SpectrumTungsten; },
+        [](Element& e) { e.colorTemp -= 500; },
+        [](Element& e) { e.specKind = SpectrumSunlight; },  // back to one already kept
+    };
+    for (size_t i = 0; i < std::size(edits); ++i) {
+        edits[i](source);
+        gui.frame();
+        ASSERT_EQ(gui.app.traceSignature, signatureOf(gui.app)) << i;
+        TraceResult fresh;
+        std::map<int32_t, DetectorReadout> freshReadouts;
+        evaluateBench(gui.app.bench, gui.app.traceSettings, gui.app.interference, fresh, freshReadouts);
+        ASSERT_EQ(gui.app.traceResult.segments.size(), fresh.segments.size()) << i;
+        EXPECT_EQ(bits(gui.app.traceResult.emitted), bits(fresh.emitted)) << i;
+        EXPECT_EQ(bits(gui.app.traceResult.onDetectors), bits(fresh.onDetectors)) << i;
+        for (const auto& [id, hits] : fresh.detectorHits) expectSameHits(gui.app.traceResult.detectorHits[id], hits);
+        for (const auto& [id, r] : freshReadouts) {
+            const DetectorReadout& shown = gui.app.readouts.at(id);
+            EXPECT_EQ(bits(shown.power), bits(r.power)) << i;
+            EXPECT_EQ(shown.spectrum, r.spectrum) << i;
+            EXPECT_EQ(shown.profileRed, r.profileRed) << i;
+        }
+    }
+}
+
 TEST(OffFrameTrace, LargeBenchKeepsTheLastResultUntilItsOwnIsIn) {
     LargeBenchGui gui;
     adoptBench(gui.app, buildExample(2));
