@@ -26,7 +26,7 @@ void evaluateBench(const Bench& bench, const TraceSettings& settings, bool inter
         if (e.type != Detector) continue;
         if (control.trace.cancel && control.trace.cancel->load(std::memory_order_relaxed)) return;
         const std::vector<DetectorHit>& hits = traceResult.detectorHits[e.id];
-        readouts[e.id] = computeDetectorReadout(e, hits, bench, interference);
+        readouts[e.id] = computeDetectorReadout(e, hits, bench, interference, control.trace.spectra);
         if (control.detectorsDone) control.detectorsDone->store(++done, std::memory_order_relaxed);
     }
 }

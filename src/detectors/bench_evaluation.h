@@ -19,7 +19,8 @@
 std::string traceSignature(const Bench& bench, const TraceSettings& settings, bool interference);
 
 // What a caller may hand an evaluation: what it hands the trace (see
-// TraceControl), and a counter of the detectors read after it. Once the
+// TraceControl; its spectrum samples serve the readouts too), and a counter
+// of the detectors read after it. Once the
 // trace's `cancel` is set the readouts stop too, leaving an incomplete
 // result for the caller to discard.
 struct EvaluationControl {

@@ -229,7 +229,7 @@ struct Launches {
     std::vector<SourceRays> sources;
 };
 
-Launches launchesOf(const Bench& bench, const std::vector<BandSample>& samples) {
+Launches launchesOf(const Bench& bench, const std::vector<BandSample>& samples, SpectrumCache* spectra) {
     // One sort of small keys instead of a map of lists: a bench of many
     // broadband rays has hundreds of thousands of samples.
     struct Key {
@@ -258,7 +258,9 @@ Launches launchesOf(const Bench& bench, const std::vector<BandSample>& samples) 
             ++end;
         if (out.sources.empty() || out.sources.back().source != first.source) {
             out.sources.push_back(
-                {first.source, sampleSpectrum(*first.source, bench), out.rays.size(), 0});
+                {first.source,
+                 spectra ? sampleSpectrum(*first.source, bench, *spectra) : sampleSpectrum(*first.source, bench),
+                 out.rays.size(), 0});
         }
         SourceRays& source = out.sources.back();
         // Samples outside the source's bins are dropped; a source with no
@@ -283,11 +285,11 @@ Launches launchesOf(const Bench& bench, const std::vector<BandSample>& samples) 
 }  // namespace
 
 void fillBroadband(DetectorReadout& r, double size, const Bench& bench,
-                   const std::vector<BandSample>& samples) {
+                   const std::vector<BandSample>& samples, SpectrumCache* spectra) {
     if (samples.empty()) return;
     const int32_t N = static_cast<int32_t>(r.profile.size());
     const double w = size / N;
-    const Launches launches = launchesOf(bench, samples);
+    const Launches launches = launchesOf(bench, samples, spectra);
     auto forEachRay = [&](auto&& visit) {
         for (const SourceRays& s : launches.sources) {
             for (size_t i = s.firstRay; i < s.firstRay + s.rayCount; ++i) {

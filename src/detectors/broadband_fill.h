@@ -32,4 +32,4 @@ struct BandSample {
 // the sensor's width in mm. The work is bounded: past a budget of sub-steps
 // for the whole readout, every band is painted in fewer, wider steps.
 void fillBroadband(DetectorReadout& readout, double size, const Bench& bench,
-                   const std::vector<BandSample>& samples);
+                   const std::vector<BandSample>& samples, SpectrumCache* spectra = nullptr);

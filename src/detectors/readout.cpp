@@ -409,7 +409,7 @@ void depositPower(DetectorReadout& r, PixelSpans& wide, double size, double from
 
 DetectorReadout computeDetectorReadout(const Element& detector,
                                        const std::vector<DetectorHit>& hits, const Bench& bench,
-                                       bool interference) {
+                                       bool interference, SpectrumCache* spectra) {
     DetectorReadout r;
     r.rayCount = static_cast<uint32_t>(hits.size());
     // An unlit detector keeps its lists empty: a bench of thousands of
@@ -430,7 +430,7 @@ DetectorReadout computeDetectorReadout(const Element& detector,
     HitSums sums = passOverHits(r, hits, bench, sources, interference, size, w);
     setMoments(r, sums);
     r.spectrumLines = spectrumLinesOf(sums.lines);
-    fillBroadband(r, size, bench, sums.bands);
+    fillBroadband(r, size, bench, sums.bands, spectra);
     smoothProfiles(r);
     addCoherentLight(r, sums.coherentHits, bench, sums.paintedPower, size, w);
     setFigures(r, sums.coherency, size, w);

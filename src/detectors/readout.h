@@ -65,10 +65,13 @@ int32_t detectorPixelCount(const Element& detector);
 // elements (looked up by sourceId; a missing source is tolerated);
 // `interference` is the bench-wide switch that sums coherent light as waves.
 // Without hits the readout is a default DetectorReadout: every figure 0 or
-// false and every list empty.
+// false and every list empty. A caller that reads again after every edit
+// may keep the broadband sources' samples in `spectra`; the figures stay
+// the same.
 DetectorReadout computeDetectorReadout(const Element& detector,
                                        const std::vector<DetectorHit>& hits,
-                                       const Bench& bench, bool interference);
+                                       const Bench& bench, bool interference,
+                                       SpectrumCache* spectra = nullptr);
 
 struct PixelColour {
     float r = 0, g = 0, b = 0;
