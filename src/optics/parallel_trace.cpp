@@ -6,11 +6,14 @@
 // from its record only when the result stays below the limit after it: no
 // limit check inside it could then have fired. The launch ray in which the
 // limit falls (or one whose tree outgrew its record) is traced again by the
-// merge, straight into the result, with the one-thread loop itself.
+// merge, straight into the result, with the one-thread loop itself. The
+// merge only makes room for a record's segments; they are copied into it
+// on the threads, since one thread copying megabytes holds up every merge
+// behind it.
 //
-// In this file: the records and their merge (appendSegments, mergeLaunches,
-// mergeChunk); traceInParallel, a pipeline of chunk making, tracing and
-// merging on oneTBB.
+// In this file: the records and their merge (mergeLaunches, mergeChunk);
+// traceInParallel, a pipeline of chunk making, tracing, merging, copying
+// and releasing on oneTBB.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -35,6 +38,9 @@ constexpr int kChunksPerThread = 8;
 struct Chunk {
     int64_t first = 0, end = 0;  // launch rays [first, end)
     size_t cap = 0;              // segments the record may hold
+    // Set by the merge: the record's first `copyCount` segments go to the
+    // result's room from `copyTo` on.
+    size_t copyTo = 0, copyCount = 0;
     TraceRecord record;
 };
 
@@ -43,18 +49,16 @@ struct Worker {
     LensCache lenses;
 };
 
-void appendSegments(std::vector<RaySegment>& segs, const RaySegment* from, size_t n,
-                    size_t limit) {
-    if (segs.size() + n > segs.capacity())
-        segs.reserve(std::max(segs.size() + n, std::min(limit, 2 * segs.capacity())));
-    segs.insert(segs.end(), from, from + n);
-}
-
-// Appends the first `count` launch rays of a record to the result, each sum
-// added up in the order the record kept.
-void mergeLaunches(TraceContext& direct, const TraceRecord& record, size_t count) {
+// Appends the first `count` launch rays of a chunk's record to the result,
+// each sum added up in the order the record kept; their segments get room,
+// filled later by copyChunk.
+void mergeLaunches(TraceContext& direct, Chunk& c, size_t count) {
+    const TraceRecord& record = c.record;
     const TraceRecord::End& end = record.launchEnds[count - 1];
-    appendSegments(*direct.segments, record.segments.data(), end.segments, direct.segmentLimit);
+    std::vector<RaySegment>& segs = *direct.segments;
+    c.copyTo = segs.size();
+    c.copyCount = end.segments;
+    segs.resize(segs.size() + end.segments);
     for (size_t i = 0; i < end.hits; ++i)
         direct.hitLists[record.hitSlots[i]]->push_back(record.hits[i]);
     TraceResult& r = *direct.result;
@@ -64,7 +68,7 @@ void mergeLaunches(TraceContext& direct, const TraceRecord& record, size_t count
 }
 
 // Merges one chunk; false once the trace has ended in it.
-bool mergeChunk(const TraceWork& w, TraceContext& direct, const Chunk& c,
+bool mergeChunk(const TraceWork& w, TraceContext& direct, Chunk& c,
                 const TraceControl& control) {
     const TraceRecord& record = c.record;
     const size_t before = direct.segments->size();
@@ -72,7 +76,7 @@ bool mergeChunk(const TraceWork& w, TraceContext& direct, const Chunk& c,
     while (whole < record.launchEnds.size() &&
            before + record.launchEnds[whole].segments < w.limit)
         ++whole;
-    if (whole > 0) mergeLaunches(direct, record, whole);
+    if (whole > 0) mergeLaunches(direct, c, whole);
     if (static_cast<int64_t>(whole) == c.end - c.first) return true;
     LaunchCursor cursor = launchCursor(w.plan, c.first + static_cast<int64_t>(whole));
     return traceInOrder(w, direct, cursor, c.end, 0, control) == TraceStop::Done;
@@ -107,6 +111,9 @@ void traceInParallel(const TraceWork& w, TraceContext& direct, int64_t first, in
     // beyond it is traced by the merge instead, so that memory stays bounded.
     const size_t recordCap = std::max<size_t>(1, tuning.recordCap);
     std::vector<Chunk> chunks(static_cast<size_t>(threads * kChunksPerThread));
+    // The copies write through this while the merge goes on: the list has
+    // room for the whole limit, so it never moves.
+    RaySegment* const room = direct.segments->data();
     tbb::enumerable_thread_specific<Worker> workers([&w] {
         Worker worker;
         worker.stack.reserve(256);
@@ -126,6 +133,7 @@ void traceInParallel(const TraceWork& w, TraceContext& direct, int64_t first, in
         // At most as many live chunks as slots, so a slot is free again
         // when its turn comes round.
         Chunk& c = chunks[made++ % chunks.size()];
+        c.copyCount = 0;
         c.first = next;
         c.end = std::min(w.plan.total, next + chunkLaunches);
         next = c.end;
@@ -147,14 +155,19 @@ void traceInParallel(const TraceWork& w, TraceContext& direct, int64_t first, in
         traceRecorded(w, ctx, cursor, c->end, c->cap, ended);
         return c;
     };
-    const auto mergeInOrder = [&](Chunk* c) {
-        if (ended.load(std::memory_order_relaxed)) return;
+    const auto mergeInOrder = [&](Chunk* c) -> Chunk* {
+        if (ended.load(std::memory_order_relaxed)) return c;
         if (cancelled(control) || !mergeChunk(w, direct, *c, control)) {
             ended.store(true);
-            return;
+            return c;
         }
         merged.store(direct.segments->size());
         if (control.launchesDone) control.launchesDone->store(c->end, std::memory_order_relaxed);
+        return c;
+    };
+    const auto copyChunk = [&](Chunk* c) -> Chunk* {
+        std::copy_n(c->record.segments.data(), c->copyCount, room + c->copyTo);
+        return c;
     };
 
     tbb::task_arena arena(threads);
@@ -163,6 +176,10 @@ void traceInParallel(const TraceWork& w, TraceContext& direct, int64_t first, in
             chunks.size(),
             tbb::make_filter<void, Chunk*>(tbb::filter_mode::serial_in_order, makeChunk) &
                 tbb::make_filter<Chunk*, Chunk*>(tbb::filter_mode::parallel, traceChunk) &
-                tbb::make_filter<Chunk*, void>(tbb::filter_mode::serial_in_order, mergeInOrder));
+                tbb::make_filter<Chunk*, Chunk*>(tbb::filter_mode::serial_in_order, mergeInOrder) &
+                tbb::make_filter<Chunk*, Chunk*>(tbb::filter_mode::parallel, copyChunk) &
+                // Chunks leave in launch order, so that a slot is reused
+                // only once its copy is done.
+                tbb::make_filter<Chunk*, void>(tbb::filter_mode::serial_in_order, [](Chunk*) {}));
     });
 }

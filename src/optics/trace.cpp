@@ -206,18 +206,21 @@ TraceResult runTrace(const Bench& bench, const TraceSettings& settings, const Tr
     const size_t average =
         std::max<size_t>(1, result.segments.size() / static_cast<size_t>(cursor.next));
     const double expected = static_cast<double>(average) * static_cast<double>(w.plan.total);
-    if (expected > static_cast<double>(result.segments.capacity())) {
-        // The first launch rays are no sure guide to the rest (in a fan the
-        // later ones may bounce far longer): room for four times as many,
-        // still within the limit, saves a copy of the list, which in a
-        // parallel trace falls to the one thread that merges. Room never
-        // written costs no memory.
-        const double wanted = std::min(static_cast<double>(w.limit), expected * 4);
+    const int threads = threadCount(o.threads);
+    const bool parallel = threads > 1 && w.plan.allKept && !o.eager;
+    // The first launch rays are no sure guide to the rest (in a fan the
+    // later ones may bounce far longer): room for four times as many, still
+    // within the limit, saves a copy of the list. The parallel trace copies
+    // into the list from its threads, so the list must not move: it gets
+    // room for the whole limit. Room never written costs no memory.
+    const double room = static_cast<double>(result.segments.capacity());
+    if (parallel ? w.limit > result.segments.capacity() : expected > room) {
+        const double wanted = parallel ? static_cast<double>(w.limit)
+                                       : std::min(static_cast<double>(w.limit), expected * 4);
         result.segments.reserve(static_cast<size_t>(wanted));
         adviseLargePages(result.segments);
     }
-    const int threads = threadCount(o.threads);
-    if (threads > 1 && w.plan.allKept && !o.eager) {
+    if (parallel) {
         traceInParallel(w, ctx, cursor.next, threads, average, o.tuning, control);
     } else {
         traceInOrder(w, ctx, cursor, w.plan.total, 0, control);

@@ -61,7 +61,8 @@ void traceRecorded(const TraceWork& work, TraceContext& ctx, LaunchCursor& curso
 // launch rays are traced ahead into records and merged in launch order; the
 // launch ray at which the limit falls is traced again straight into the
 // result, so that the result is the one-thread trace's bit for bit. direct
-// is the context of the result (its stack empty).
+// is the context of the result (its stack empty, its segment list with room
+// for the whole limit: it must not move while the threads copy into it).
 void traceInParallel(const TraceWork& work, TraceContext& direct, int64_t first, int threads,
                      size_t averageSegments, const ParallelTuning& tuning,
                      const TraceControl& control);
