@@ -28,8 +28,11 @@
 namespace {
 
 // Segments a chunk of launch rays aims at: enough to make the hand-off
-// cheap, few enough to share the work out evenly.
-constexpr size_t kChunkSegments = 2048;
+// cheap, few enough to share the work out evenly. The first stretch often
+// underrates later launch rays (a fan's bounce longer), so chunks come out
+// larger. Measured on 15 threads, boxed fan, 2048 / 1024 / 512 / 256:
+// 4.8 / 4.5 / 4.3 / 4.6 ms; the ring and the crowd gain or keep at 512.
+constexpr size_t kChunkSegments = 512;
 constexpr int64_t kMaxChunkLaunches = 1 << 16;
 // Chunks in flight per thread: the merge may wait for a slow chunk while
 // the threads work ahead.
