@@ -266,3 +266,40 @@ TEST(TraceIndex, IdealLensPlanesAtEveryWavelength) {
         }
     }
 }
+
+TEST(TraceIndex, LargeFanInAMirrorBoxMatchesOnEveryThreadCount) {
+    // A fan bouncing round a box of mirrors, split on the way, with a
+    // detector: hundreds of chunks, more than the slots they take turns
+    // in, so that a slot reused before its segments were copied out, or a
+    // copy to the wrong place, shows in the segments themselves.
+    Bench b;
+    Element fan = element(Source, 300, 200, 0, 2);
+    fan.srcKind = SourcePoint;
+    fan.rays = 1500;
+    fan.spreadDeg = 360;
+    add(b, fan);
+    add(b, element(Mirror, 520, 200, 180, 460));
+    add(b, element(Mirror, 80, 200, 0, 460));
+    add(b, element(Mirror, 300, 420, -90, 460));
+    add(b, element(Mirror, 300, -20, 90, 460));
+    for (int i = 0; i < 12; ++i) {
+        const double a = 2 * kPi * i / 12;
+        add(b, element(i % 3 ? BeamSplitter : Grating, 300 + 130 * std::cos(a),
+                       200 + 130 * std::sin(a), i * 37.0, 40));
+    }
+    add(b, detector(300, 330, -90, 80));
+    for (const int32_t limit : {60000, 400000}) {
+        TraceSettings s;
+        s.maxInteractions = 200;
+        s.segmentLimit = limit;
+        const TraceResult reference = traceLinear(b, s);
+        ASSERT_GT(reference.segments.size(), 50000u);
+        for (const int32_t threads : {2, 7}) {
+            SCOPED_TRACE("limit " + std::to_string(limit) + " threads " + std::to_string(threads));
+            s.threads = threads;
+            EXPECT_TRUE(identical(reference, trace(b, s)));
+            // Records too small for many a launch ray's tree.
+            EXPECT_TRUE(identical(reference, traceTuned(b, s, {.recordCap = 200})));
+        }
+    }
+}
