@@ -190,7 +190,7 @@ void drawSpectrum(const SensorPictures& p, float width, bool& logScale) {
         const float x0 = ImGui::GetCursorPosX();
         ImGui::TextUnformatted("Spectrum received (power per nm)");
         ImGui::SameLine(x0 + width - ImGui::CalcTextSize("Log").x - ImGui::GetFrameHeight() - 4 * s);
-        ImGui::Checkbox("Log##spec", &logScale);
+        ImGui::Checkbox("Log##spectrumScale", &logScale);
         ImGui::PopStyleVar();
     }
 

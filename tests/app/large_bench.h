@@ -12,7 +12,7 @@
 #include "model/catalogue.h"
 #include "model/element.h"
 
-struct LargeBenchSpec {
+struct LargeBenchShape {
     int elements = 2000;  // all of them, sources and the corner mirror included
     int sources = 4;
     int raysPerSource = 21;
@@ -26,11 +26,11 @@ struct LargeBenchSpec {
 constexpr double kLoneMirrorX = 40;
 constexpr double kLoneMirrorY = 40;
 
-inline Bench largeBench(const LargeBenchSpec& spec) {
+inline Bench largeBench(const LargeBenchShape& shape) {
     Bench bench;
     bench.boardWidth = 48;
     bench.boardDepth = 36;
-    std::mt19937 random(spec.seed);
+    std::mt19937 random(shape.seed);
     const auto uniform = [&random](double lo, double hi) {
         return lo + (hi - lo) * (double(random() >> 5) / double(std::mt19937::max() >> 5));
     };
@@ -42,17 +42,17 @@ inline Bench largeBench(const LargeBenchSpec& spec) {
     mirror.angle = 30;
     addElement(bench, mirror);
 
-    for (int i = 0; i < spec.sources; ++i) {
+    for (int i = 0; i < shape.sources; ++i) {
         Element source = createElement(0);  // point source
         source.x = uniform(150, width - 50);
         source.y = uniform(150, depth - 50);
         source.angle = uniform(0, 360);
-        source.rays = spec.raysPerSource;
-        source.coherent = spec.coherentSources;
+        source.rays = shape.raysPerSource;
+        source.coherent = shape.coherentSources;
         addElement(bench, source);
     }
     const int kinds = int(elementCatalogue().size());
-    while (int(bench.elements.size()) < spec.elements) {
+    while (int(bench.elements.size()) < shape.elements) {
         Element e = createElement(int(random() % uint32_t(kinds)));
         const double x = uniform(10, width - 10), y = uniform(10, depth - 10);
         if (e.type == Source || (x < kLoneMirrorX + 60 && y < kLoneMirrorY + 60)) continue;
@@ -60,7 +60,7 @@ inline Bench largeBench(const LargeBenchSpec& spec) {
         e.y = y;
         e.angle = uniform(0, 360);
         if (e.type == Detector) {
-            e.pixels = spec.detectorPixels;
+            e.pixels = shape.detectorPixels;
             e.showWindow = false;  // eighty windows would cover the canvas
         }
         addElement(bench, e);

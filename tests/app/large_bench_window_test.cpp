@@ -24,6 +24,7 @@
 #include "layout/layout_file.h"
 #include "app/x_window.h"
 #include "support/run_process.h"
+#include "support/window_test_needs.h"
 #include "ui/bench_view.h"
 
 namespace fs = std::filesystem;
@@ -35,10 +36,10 @@ namespace {
 // to come while they run. The sanitizer build, some ten times slower, runs
 // the same steps on less light.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr LargeBenchSpec kBench{
+constexpr LargeBenchShape kBench{
     .elements = 2000, .sources = 12, .raysPerSource = 101, .coherentSources = true, .detectorPixels = 1024};
 #else
-constexpr LargeBenchSpec kBench{
+constexpr LargeBenchShape kBench{
     .elements = 2000, .sources = 40, .raysPerSource = 2001, .coherentSources = true, .detectorPixels = 4096};
 #endif
 constexpr int kPresses = 4;
@@ -206,9 +207,7 @@ TracingFrames framesWhileTracing(const std::vector<FrameLine>& lines, size_t fro
 class LargeBenchWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) GTEST_SKIP() << "no DISPLAY: run the tests under xvfb-run";
-        if (!fs::exists("/usr/bin/xdotool")) GTEST_SKIP() << "xdotool is not installed (scripts/setup.sh installs it)";
+        if (const std::string why = missingForWindowTests(); !why.empty()) GTEST_SKIP() << why;
         dir = fs::temp_directory_path() / ("lumestack_large_" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir / "config");
