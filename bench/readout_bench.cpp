@@ -14,6 +14,20 @@
 
 namespace {
 
+// A detector turned to face light coming from the left.
+Element sensor(int32_t id, const char* name, double x, double y, double size, int32_t pixels) {
+    Element det;
+    det.id = id;
+    det.type = Detector;
+    det.name = name;
+    det.x = x;
+    det.y = y;
+    det.angle = 180;
+    det.size = size;
+    det.pixels = pixels;
+    return det;
+}
+
 struct TracedBench {
     Bench bench;
     TraceResult result;
@@ -78,15 +92,7 @@ Bench coherentWorst() {
     mirror.angle = 90;
     mirror.size = 120;
     mirror.reflectivity = 1;
-    Element det;
-    det.id = 3;
-    det.type = Detector;
-    det.name = "Sensor";
-    det.x = 200;
-    det.y = 250;
-    det.angle = 180;
-    det.size = 200;
-    det.pixels = 4096;
+    const Element det = sensor(3, "Sensor", 200, 250, 200, 4096);
     b.elements = {source, mirror, det};
     b.nextId = 4;
     return b;
@@ -128,15 +134,7 @@ Bench coherentManySources() {
         for (int k = 0; k < 40; ++k) s.lines.push_back(450 + 5 * k);
         b.elements.push_back(s);
     }
-    Element det;
-    det.id = 101;
-    det.type = Detector;
-    det.name = "Wide sensor";
-    det.x = 250;
-    det.y = 150;
-    det.angle = 180;
-    det.size = 250;
-    det.pixels = 8;
+    const Element det = sensor(101, "Wide sensor", 250, 150, 250, 8);
     b.elements.push_back(det);
     b.nextId = 102;
     return b;
@@ -227,15 +225,7 @@ Bench broadbandManyRays() {
     grating.linesPerMm = 600;
     grating.maxOrder = 1;
     b.elements.push_back(grating);
-    Element det;
-    det.id = 5000;
-    det.type = Detector;
-    det.name = "Sensor";
-    det.x = 300;
-    det.y = 325;
-    det.angle = 180;
-    det.size = 250;
-    det.pixels = 4096;
+    const Element det = sensor(5000, "Sensor", 300, 325, 250, 4096);
     b.elements.push_back(det);
     b.nextId = 5001;
     return b;

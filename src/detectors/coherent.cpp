@@ -261,17 +261,28 @@ int32_t samplesPerPixel(const BeamSet& set, double w) {
     return std::max<int32_t>(static_cast<int32_t>(need), 8);
 }
 
-CoherentWork planCoherentWork(const std::vector<BeamSet>& sets, int32_t N, double w,
-                              double size) {
-    CoherentWork work;
-    Scratch scratch;
-    SetWork s;
+namespace {
+
+// Every set planned (keeping only its figures) and the budget shared out.
+std::vector<SetPlan> planSets(const std::vector<BeamSet>& sets, int32_t N, double w, double size,
+                              SetWork& s, Scratch& scratch, CoherentWork& work) {
     std::vector<SetPlan> plans;
     for (const BeamSet& set : sets) {
         prepareSet(set, N, w, size, s);
         plans.push_back(planSet(s, w, size, scratch, work));
     }
     shareBudget(plans, work);
+    return plans;
+}
+
+}  // namespace
+
+CoherentWork planCoherentWork(const std::vector<BeamSet>& sets, int32_t N, double w,
+                              double size) {
+    CoherentWork work;
+    Scratch scratch;
+    SetWork s;
+    planSets(sets, N, w, size, s, scratch, work);
     return work;
 }
 
@@ -284,16 +295,11 @@ CoherentSum sumCoherent(DetectorReadout& readout, const std::vector<DetectorHit>
     const std::vector<BeamSet> sets = buildBeamSets(hits, bench, w, beamCount);
     readout.beamCount = beamCount;
 
-    // Plan every set first (keeping only its figures), then sum them.
+    // Plan every set first, then sum them.
     CoherentWork work;
     Scratch scratch;
     SetWork s;
-    std::vector<SetPlan> plans;
-    for (const BeamSet& set : sets) {
-        prepareSet(set, N, w, size, s);
-        plans.push_back(planSet(s, w, size, scratch, work));
-    }
-    shareBudget(plans, work);
+    const std::vector<SetPlan> plans = planSets(sets, N, w, size, s, scratch, work);
     ExactCanvas canvas = exactCanvas(N, w, size);
     size_t k = 0;
     for (const BeamSet& set : sets) {

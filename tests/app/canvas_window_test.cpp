@@ -17,16 +17,11 @@
 #include "model/units.h"
 #include "optics/geometry.h"
 #include "support/run_process.h"
+#include "support/window_test_needs.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool haveXdotool() {
-    for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"})
-        if (fs::exists(fs::path(dir) / "xdotool")) return true;
-    return false;
-}
 
 double nearestHole(double v) { return 12.7 + std::round((v - 12.7) / kMmPerInch) * kMmPerInch; }
 
@@ -87,9 +82,7 @@ const char* const kScript = R"sh(
 }  // namespace
 
 TEST(CanvasWindow, DragByHolesSavesThenUndoRestoresExactly) {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "no DISPLAY: run the tests under xvfb-run";
-    if (!haveXdotool()) GTEST_SKIP() << "xdotool is not installed (scripts/setup.sh installs it)";
+    if (const std::string why = missingForWindowTests(); !why.empty()) GTEST_SKIP() << why;
     const fs::path dir = fs::temp_directory_path() / ("lumestack_canvas_window_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "config");

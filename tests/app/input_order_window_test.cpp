@@ -28,6 +28,7 @@
 #include "optics/geometry.h"
 #include "support/frame_log.h"
 #include "support/run_process.h"
+#include "support/window_test_needs.h"
 #include "ui/bench_view.h"
 #include "ui/property_rows.h"
 #include "x_window.h"
@@ -152,11 +153,6 @@ std::optional<Bench> slowSession(int frameDelayMs, const SlowInput& slowInput, E
     return saved;
 }
 
-bool windowTestsCanRun() {
-    const char* display = std::getenv("DISPLAY");
-    return display && *display && fs::exists("/usr/bin/xdotool");
-}
-
 std::vector<std::string> moveAndClick(const std::string& wid, ImVec2 at, int clicks) {
     return {"mousemove", "--window", wid, std::to_string(int(at.x)), std::to_string(int(at.y)),
             "click",     "--repeat", std::to_string(clicks), "--delay", "40", "1"};
@@ -166,7 +162,7 @@ std::vector<std::string> moveAndClick(const std::string& wid, ImVec2 at, int cli
 
 // Frames slow enough that xdotool's click and keys all fall into one.
 TEST(InputOrderWindow, ClickTheNameFieldAndTypeAtOnceOnASlowDisplay) {
-    if (!windowTestsCanRun()) GTEST_SKIP() << "needs a DISPLAY (xvfb-run) and xdotool (scripts/setup.sh)";
+    if (const std::string why = missingForWindowTests(); !why.empty()) GTEST_SKIP() << why;
     Element placed;
     const std::optional<Bench> saved = slowSession(500, [](const std::string& wid, const auto& field) {
         std::vector<std::string> args = moveAndClick(wid, field("Name"), 1);
@@ -186,7 +182,7 @@ TEST(InputOrderWindow, ClickTheNameFieldAndTypeAtOnceOnASlowDisplay) {
 // poll later than the first, and then the program cannot tell how close
 // together they were.)
 TEST(InputOrderWindow, DoubleClickANumberFieldAndTypeAtOnceOnASlowDisplay) {
-    if (!windowTestsCanRun()) GTEST_SKIP() << "needs a DISPLAY (xvfb-run) and xdotool (scripts/setup.sh)";
+    if (const std::string why = missingForWindowTests(); !why.empty()) GTEST_SKIP() << why;
     Element placed;
     const std::optional<Bench> saved = slowSession(200, [](const std::string& wid, const auto& field) {
         std::vector<std::string> args = moveAndClick(wid, field("X"), 2);

@@ -20,6 +20,7 @@
 #include "optics/geometry.h"
 #include "support/frame_log.h"
 #include "support/run_process.h"
+#include "support/window_test_needs.h"
 #include "ui/bench_view.h"
 #include "x_window.h"
 
@@ -63,9 +64,7 @@ struct Observed {
 }  // namespace
 
 TEST(UnsavedWindow, CtrlNAndClosingAskAndCancelKeepsTheBench) {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "no DISPLAY: run the tests under xvfb-run";
-    if (!fs::exists("/usr/bin/xdotool")) GTEST_SKIP() << "xdotool is not installed (scripts/setup.sh installs it)";
+    if (const std::string why = missingForWindowTests(); !why.empty()) GTEST_SKIP() << why;
     const fs::path dir = fs::temp_directory_path() / ("lumestack_unsaved_window_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "config");

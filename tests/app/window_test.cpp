@@ -17,6 +17,7 @@
 #include "examples/examples.h"
 #include "layout/layout_file.h"
 #include "support/run_process.h"
+#include "support/window_test_needs.h"
 
 namespace fs = std::filesystem;
 
@@ -41,8 +42,7 @@ std::string readFile(const fs::path& p) {
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) GTEST_SKIP() << "no DISPLAY: run the tests under xvfb-run";
+        if (const std::string why = missingForWindowTests(false); !why.empty()) GTEST_SKIP() << why;
         ASSERT_TRUE(fs::exists(LUMESTACK_BINARY_DIR "/lumestack"));
         dir = fs::temp_directory_path() / ("lumestack_window_" + std::to_string(::getpid()) + "_" +
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -107,10 +107,7 @@ TEST_F(WindowTest, KeepsTheUsersTileSharesAndSurvivesAMissingFile) {
 // xdotool) wakes it at once. A run that rests draws its few frames and then
 // waits, so a counted run lasts only as long as the input that follows.
 TEST_F(WindowTest, RestsWhileIdleAndWakesOnPointerMotion) {
-    bool haveXdotool = false;
-    for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"})
-        haveXdotool = haveXdotool || fs::exists(fs::path(dir) / "xdotool");
-    if (!haveXdotool) GTEST_SKIP() << "xdotool is not installed (scripts/setup.sh installs it)";
+    if (const std::string why = missingForWindowTests(); !why.empty()) GTEST_SKIP() << why;
 
     // 20 frames: the start draws fewer, and a loop that did not rest would
     // draw them within the two idle seconds.

@@ -20,6 +20,7 @@
 #include "model/catalogue.h"
 #include "optics/geometry.h"
 #include "support/run_process.h"
+#include "support/window_test_needs.h"
 #include "ui/property_rows.h"
 
 namespace fs = std::filesystem;
@@ -27,12 +28,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kBiconvexLens = 9;
-
-bool haveXdotool() {
-    for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"})
-        if (fs::exists(fs::path(dir) / "xdotool")) return true;
-    return false;
-}
 
 ImVec2 centreOf(const std::vector<DrawnControl>& drawn, const std::string& name) {
     for (const DrawnControl& c : drawn)
@@ -118,9 +113,7 @@ const char* const kScript = R"sh(
 }  // namespace
 
 TEST(PropertiesWindow, PlaceALensFromThePaletteAndTypeItsFocalLength) {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "no DISPLAY: run the tests under xvfb-run";
-    if (!haveXdotool()) GTEST_SKIP() << "xdotool is not installed (scripts/setup.sh installs it)";
+    if (const std::string why = missingForWindowTests(); !why.empty()) GTEST_SKIP() << why;
     const fs::path dir = fs::temp_directory_path() / ("lumestack_properties_window_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "config");
