@@ -27,16 +27,17 @@
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr float kInfF = std::numeric_limits<float>::infinity();
+constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
 // Deeper than any tree of the splits below over a bench's elements.
 constexpr int kStackDepth = 128;
 constexpr int kBins = 16;
-// Frames a leaf holds (whole groups, at most 64: one bit each in the scan).
-// A vector pass over a few dozen frames costs less than walking boxes down
-// to each; 40 keeps a ring of thirty boxed in by four mirrors in one leaf.
-constexpr int32_t kLeafSize = 40;
-constexpr int32_t kGroup = 4;
-static_assert(kLeafSize % kGroup == 0 && kLeafSize <= 64);
+// Frames a leaf holds: eight groups of eight, one bit each in the scan. A
+// vector pass over the boxes of the groups and then over the frames of the
+// few groups a ray enters costs less than walking boxes down to each.
+constexpr int32_t kGroup = kBoxLanes;
+constexpr int32_t kLeafSize = kGroup * kGroup;
+static_assert(kLeafSize <= 64);
 
 // frameHit, inlined into both searches.
 [[gnu::always_inline]] inline std::optional<SurfaceHit> hitOf(const ElementFrame& f, const Ray& r,
@@ -117,12 +118,15 @@ Box frameBox(const ElementFrame& f, double u0, double u1, double slack) {
     return b;
 }
 
+FloatBox floatBox(const Box& b, double slack) { return ::floatBox(b.x0, b.x1, b.y0, b.y1, slack); }
+
 struct Builder {
     FrameIndex& index;
     const std::vector<ElementFrame>& frames;
     std::vector<int32_t> order;   // frame slots, split in place
     std::vector<Box> boxes;       // by slot
     std::vector<double> centreX, centreY;  // by slot: centre of the box
+    double floatSlack = 0;        // of the float boxes the search tests
 
     double centre(int32_t slot, bool alongX) const {
         return alongX ? centreX[static_cast<size_t>(slot)] : centreY[static_cast<size_t>(slot)];
@@ -190,25 +194,52 @@ struct Builder {
         return begin + (end - begin) / 2;
     }
 
-    // Lays the frames [begin, end) out as a leaf; returns its child code.
-    int32_t leaf(int32_t begin, int32_t end) {
-        FrameIndex::Leaf l;
-        l.first = static_cast<int32_t>(index.groups.size());
-        for (int32_t i = begin; i < end; i += kGroup) {
-            BoxGroup& group = index.groups.emplace_back();
-            for (int32_t lane = 0; lane < kGroup; ++lane) {
-                const bool real = i + lane < end;
-                const int32_t slot = real ? order[static_cast<size_t>(i + lane)] : -1;
-                const Box b = real ? boxes[static_cast<size_t>(slot)] : Box{kNaN, kNaN, kNaN, kNaN};
-                group.bounds[0][lane] = b.x0;
-                group.bounds[1][lane] = b.x1;
-                group.bounds[2][lane] = b.y0;
-                group.bounds[3][lane] = b.y1;
-                index.slot.push_back(slot);
-            }
+    // Splits [begin, end) into runs of at most a group at the same planes
+    // as the tree, in at most `budget` runs (enough for the count); appends
+    // the end of each run and returns how many it made.
+    int32_t groupRuns(int32_t begin, int32_t end, int32_t budget, std::vector<int32_t>& ends) {
+        if (end - begin <= kGroup) {
+            ends.push_back(end);
+            return 1;
         }
-        l.count = static_cast<int32_t>(index.groups.size()) - l.first;
-        index.leaves.push_back(l);
+        const auto runsFor = [](int32_t n) { return (n + kGroup - 1) / kGroup; };
+        int32_t mid = split(begin, end);
+        // A split that would need more runs than the budget moves to whole
+        // groups on the left.
+        if (runsFor(mid - begin) + runsFor(end - mid) > budget)
+            mid = begin + std::max(kGroup, (mid - begin) / kGroup * kGroup);
+        const int32_t left = groupRuns(begin, mid, budget - runsFor(end - mid), ends);
+        return left + groupRuns(mid, end, budget - left, ends);
+    }
+
+    // Lays the frames [begin, end) out as a leaf of groups of nearby frames,
+    // with the box of each group; returns its child code.
+    int32_t leaf(int32_t begin, int32_t end) {
+        std::vector<int32_t> ends;
+        groupRuns(begin, end, kGroup, ends);
+        LeafBoxes& l = index.leaves.emplace_back();
+        l.first = static_cast<int32_t>(index.groups.size());
+        l.count = static_cast<int32_t>(ends.size());
+        const FloatBox none = {kNaNf, kNaNf, kNaNf, kNaNf};
+        for (int32_t lane = 0; lane < kGroup; ++lane) setLane(l.outer, lane, none);
+        int32_t at = begin;
+        for (int32_t g = 0; g < l.count; ++g) {
+            BoxGroup& group = index.groups.emplace_back();
+            FloatBox all = {kInfF, -kInfF, kInfF, -kInfF};
+            for (int32_t lane = 0; lane < kGroup; ++lane, ++at) {
+                const bool real = at < ends[static_cast<size_t>(g)];
+                const int32_t slot = real ? order[static_cast<size_t>(at)] : -1;
+                const FloatBox b =
+                    real ? floatBox(boxes[static_cast<size_t>(slot)], floatSlack) : none;
+                setLane(group, lane, b);
+                index.slot.push_back(slot);
+                if (!real) continue;
+                all = {std::min(all.x0, b.x0), std::max(all.x1, b.x1), std::min(all.y0, b.y0),
+                       std::max(all.y1, b.y1)};
+            }
+            at = ends[static_cast<size_t>(g)];
+            setLane(l.outer, g, all);
+        }
         return ~static_cast<int32_t>(index.leaves.size() - 1);
     }
 
@@ -229,10 +260,14 @@ struct Builder {
                 build(static_cast<size_t>(child), range[i], range[i + 1]);
             }
             FrameIndex::Node& n = index.nodes[node];
-            n.bounds[0][i] = b.x0;
-            n.bounds[1][i] = b.x1;
-            n.bounds[2][i] = b.y0;
-            n.bounds[3][i] = b.y1;
+            const FloatBox f = floatBox(b, floatSlack);
+            n.bounds[0][i] = f.x0;
+            n.bounds[1][i] = f.x1;
+            n.bounds[2][i] = f.y0;
+            n.bounds[3][i] = f.y1;
+            for (int lane = 2; lane < 4; ++lane)
+                n.bounds[0][lane] = n.bounds[1][lane] = n.bounds[2][lane] = n.bounds[3][lane] =
+                    kNaNf;
             n.child[i] = child;
         }
     }
@@ -240,31 +275,29 @@ struct Builder {
 
 // The search of one ray through the index. Frames come in any order here:
 // a hit at the best distance still wins when its frame is the earlier one
-// in the bench.
+// in the bench. Hits keep their normal as the surface tests leave it until
+// the search has its winner.
 struct IndexSearch {
     const Ray& r;
     const std::vector<ElementFrame>& frames;
     const FrameIndex& index;
     LensCache& lenses;
     NearestHit best;
+    float bestAbove = kInfF;  // the best distance rounded up, for the box tests
     int32_t bestSlot = std::numeric_limits<int32_t>::max();
     RaySlabs slabs;
-    // The slab test of a node's two boxes at once, as the leaves' pass.
-    Lanes ox, oy, ix, iy;
 
     IndexSearch(const Ray& ray, const std::vector<ElementFrame>& f, const FrameIndex& x,
                 LensCache& l)
         : r(ray), frames(f), index(x), lenses(l), slabs(raySlabs(r.x, r.y, r.dx, r.dy)) {
         best.hit.t = kInf;
-        ox = splat(slabs.ox);
-        oy = splat(slabs.oy);
-        ix = splat(slabs.ix);
-        iy = splat(slabs.iy);
     }
 
     // Bit i set where the ray enters the box of child i of the node at or
     // before the best distance; `entry` gets where it enters each.
     uint32_t enters(const FrameIndex::Node& n, Lanes& entry) const {
+        const Lanes ox = splat(slabs.ox), oy = splat(slabs.oy);
+        const Lanes ix = splat(slabs.ix), iy = splat(slabs.iy);
         const Lanes nx = (loadLanes(n.bounds[slabs.nearX]) - ox) * ix;
         const Lanes fx = (loadLanes(n.bounds[slabs.farX]) - ox) * ix;
         const Lanes ny = (loadLanes(n.bounds[slabs.nearY]) - oy) * iy;
@@ -272,7 +305,7 @@ struct IndexSearch {
         const Lanes lo = greater(nx, ny), hi = lesser(fx, fy);
         entry = lo;
         // Entered where the slabs overlap somewhere ahead of the start.
-        return laneBits(greater(lo, splat(0)) <= hi) & laneBits(lo <= splat(best.hit.t));
+        return laneBits(greater(lo, splat(0)) <= hi) & laneBits(lo <= splat(bestAbove));
     }
 
     void test(const ElementFrame& f) {
@@ -282,15 +315,16 @@ struct IndexSearch {
             best.hit = *hit;
             best.frame = &f;
             bestSlot = f.slot;
+            bestAbove = floatAtOrAbove(hit->t);
         }
     }
 
     // Tries the frames of a leaf whose boxes the ray enters, nearest entry
     // first, until the entry is beyond the best hit.
-    void scan(const FrameIndex::Leaf& leaf) {
-        double entry[kLeafSize];
-        uint64_t entered = enteredBoxes(index.groups.data() + leaf.first, leaf.count, slabs,
-                                        best.hit.t, entry, index.wide);
+    void scan(const LeafBoxes& leaf) {
+        float entry[kLeafSize];
+        uint64_t entered =
+            enteredBoxes(leaf, index.groups.data(), slabs, bestAbove, entry, index.wide);
         const int32_t* slots = index.slot.data() + kGroup * leaf.first;
         while (entered != 0) {
             int k = std::countr_zero(entered);
@@ -303,12 +337,20 @@ struct IndexSearch {
             test(frames[static_cast<size_t>(slots[k])]);
         }
     }
+
+    // The winner, with its unit normal.
+    NearestHit result() {
+        if (best.frame) finishHit(best.hit);
+        return best;
+    }
 };
 
 }  // namespace
 
 std::optional<SurfaceHit> frameHit(const ElementFrame& f, const Ray& r, LensCache& lenses) {
-    return hitOf(f, r, lenses);
+    std::optional<SurfaceHit> hit = hitOf(f, r, lenses);
+    if (hit) finishHit(*hit);
+    return hit;
 }
 
 NearestHit nearestHitLinear(const Ray& r, const std::vector<ElementFrame>& frames,
@@ -318,12 +360,13 @@ NearestHit nearestHitLinear(const Ray& r, const std::vector<ElementFrame>& frame
     for (const ElementFrame& f : frames) {
         if (f.id == r.skipId) continue;
         if (!withinReach(f, r, best.hit.t)) continue;
-        const std::optional<SurfaceHit> hit = frameHit(f, r, lenses);
+        const std::optional<SurfaceHit> hit = hitOf(f, r, lenses);
         if (hit && hit->t < best.hit.t) {
             best.hit = *hit;
             best.frame = &f;
         }
     }
+    if (best.frame) finishHit(best.hit);
     return best;
 }
 
@@ -358,9 +401,11 @@ FrameIndex buildFrameIndex(const std::vector<ElementFrame>& frames,
     }
     if (builder.order.empty()) return index;
     // Boxes are widened beyond the surfaces so that the rounding of the hit
-    // and of the box test never loses a frame the ray meets; near-tangent
-    // rays put a hit farthest off, by about 1e-8 of its distance.
+    // never puts it outside; near-tangent rays put a hit farthest off, by
+    // about 1e-8 of its distance. The float boxes the search tests have
+    // their own margin on top, for the rounding of the float box test.
     const double slack = 1e-6 + 1e-7 * scale;
+    builder.floatSlack = floatBoxSlack(scale + slack);
     for (const int32_t slot : builder.order) {
         const size_t s = static_cast<size_t>(slot);
         const Box b = frameBox(frames[s], u0s[s], u1s[s], slack);
@@ -385,16 +430,16 @@ NearestHit nearestHitIndexed(const Ray& r, const std::vector<ElementFrame>& fram
         const ElementFrame& f = frames[static_cast<size_t>(slot)];
         if (f.reach < 0 || reachable(f.cx, f.cy, f.reach, r, s.best.hit.t, true)) s.test(f);
     }
-    if (index.leaves.empty()) return s.best;
+    if (index.leaves.empty()) return s.result();
     if (index.nodes.empty()) {
         s.scan(index.leaves[0]);
-        return s.best;
+        return s.result();
     }
 
     // Nearest child first; the farther one waits on the stack with its
     // entry, and is dropped when the best hit is nearer by its turn.
     int32_t pendingChild[kStackDepth];
-    double pendingEntry[kStackDepth];
+    float pendingEntry[kStackDepth];
     int depth = 0;
     int32_t child = 0;
     for (;;) {
@@ -417,7 +462,7 @@ NearestHit nearestHitIndexed(const Ray& r, const std::vector<ElementFrame>& fram
             s.scan(index.leaves[static_cast<size_t>(~child)]);
         }
         for (;;) {
-            if (depth == 0) return s.best;
+            if (depth == 0) return s.result();
             --depth;
             if (pendingEntry[depth] <= s.best.hit.t) break;
         }

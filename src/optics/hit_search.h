@@ -26,27 +26,25 @@ NearestHit nearestHitLinear(const Ray& r, const std::vector<ElementFrame>& frame
 
 // A bounding-volume hierarchy over the boxes that hold each frame's
 // surfaces, built once per trace, with the frames of each leaf laid out for
-// one vector pass. Frames whose surfaces have no finite bound are tried on
-// every search, as the scan tries them.
+// the two-step vector pass. Frames whose surfaces have no finite bound are
+// tried on every search, as the scan tries them.
 struct FrameIndex {
-    // The frames in leaf order, four a group, and the slot of each. Each
-    // leaf is filled up to whole groups with entries no ray enters (a box
-    // of no numbers, slot -1).
+    // The frames in leaf order, eight a group, and the slot of each. Each
+    // group is filled up with entries no ray enters (a box of no numbers,
+    // slot -1).
     std::vector<BoxGroup> groups;
     std::vector<int32_t> slot;
-    struct Leaf {
-        int32_t first = 0, count = 0;  // first group, groups
-    };
-    std::vector<Leaf> leaves;
-    // A node holds the boxes of its two children. A child is a node (>= 0)
-    // or a leaf (~leaf, < 0).
+    std::vector<LeafBoxes> leaves;
+    // A node holds the boxes of its two children in lanes 0 and 1 (lanes 2
+    // and 3 are boxes of no numbers). A child is a node (>= 0) or a leaf
+    // (~leaf, < 0).
     struct Node {
-        double bounds[4][2];  // x0, x1, y0, y1 of both
+        float bounds[4][4];  // x0, x1, y0, y1
         int32_t child[2];
     };
     std::vector<Node> nodes;         // nodes[0] is the root; none with one leaf
     std::vector<int32_t> unbounded;  // frame slots tried on every search
-    bool wide = false;               // leaves take the four-box pass
+    bool wide = false;               // leaves take the eight-lane pass
 };
 
 // wavelengths: every wavelength a ray of the trace can carry, or empty when

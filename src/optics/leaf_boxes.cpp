@@ -1,88 +1,172 @@
-// The box pass over a leaf, in two widths. Each lane rounds as the same
-// operation on one double, so both widths give the same bits; the wide one
-// is compiled for those processors only and picked at run time.
+// The box pass over a leaf, in two widths, and the float boxes it tests.
+// Each lane rounds as the same operation on one float, so both widths give
+// the same bits; the wide one is compiled for those processors only and
+// picked at run time.
+//
+// Floats rather than doubles: twice the boxes a register, and the pass only
+// has to be conservative, which a margin buys. Why the margin is enough
+// (u = 2^-24, S = the scale: |coordinate| <= S for every double box bound
+// and ray start, and hits lie within 3 S of the start): the pass computes
+// t = fl(fl(b - o') * i') with o' = fl(o), i' = fl(1 / fl(d)), i.e.
+// t = (b - o' ) (1 + E) / d with |E| <= (1 + u)^4 - 1 < 2.5e-7, which is
+// the exact slab distance of a bound moved by at most
+// |o - o'| + |b - o'| |E| <= u S + 2.1 S 2.5e-7 < 6e-7 S from b. The float
+// bound lies beyond the double one by floatBoxSlack > 1e-6 S + 1e-6, so the
+// moved bound still lies beyond it by more than 4e-7 S + 1e-6, which along
+// a unit direction puts the float entry at least that much before the
+// exact one, also covering underflow. Overflow only happens at distances
+// of 1e38 / 1e12, far past any hit; and where fl(d) is so small that i' is
+// infinite, the ray drifts less than 1e-26 across the slab within reach,
+// so a ray inside the double slab starts strictly inside the float one and
+// the slab is all of the ray, as for d = 0.
 #include "optics/leaf_boxes.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
-
-#include "optics/lanes.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
+#elif defined(__SSE__)
+#include <xmmintrin.h>
 #endif
 
 RaySlabs raySlabs(double x, double y, double dx, double dy) {
     RaySlabs s;
-    s.ox = x;
-    s.oy = y;
-    s.ix = 1 / dx;
-    s.iy = 1 / dy;
+    s.ox = static_cast<float>(x);
+    s.oy = static_cast<float>(y);
+    s.ix = 1 / static_cast<float>(dx);
+    s.iy = 1 / static_cast<float>(dy);
     // Moving down an axis, the upper bound comes first.
     if (std::signbit(s.ix)) std::swap(s.nearX, s.farX);
     if (std::signbit(s.iy)) std::swap(s.nearY, s.farY);
     return s;
 }
 
+double floatBoxSlack(double scale) { return 1e-6 + 1e-6 * scale; }
+
 namespace {
+
+float roundDown(double v) {
+    const float f = static_cast<float>(v);
+    return f > v ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
+}
+
+float roundUp(double v) {
+    const float f = static_cast<float>(v);
+    return f < v ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
+}
+
+}  // namespace
+
+FloatBox floatBox(double x0, double x1, double y0, double y1, double slack) {
+    return {roundDown(x0 - slack), roundUp(x1 + slack), roundDown(y0 - slack),
+            roundUp(y1 + slack)};
+}
+
+void setLane(BoxGroup& group, int32_t lane, const FloatBox& b) {
+    group.bounds[0][lane] = b.x0;
+    group.bounds[1][lane] = b.x1;
+    group.bounds[2][lane] = b.y0;
+    group.bounds[3][lane] = b.y1;
+}
+
+namespace {
+
+typedef float Eight __attribute__((vector_size(32)));
+typedef int32_t EightMask __attribute__((vector_size(32)));
+
+// The bits of a lane mask, four lanes at a time.
+struct NarrowBits {
+    static uint32_t of(const EightMask& m) {
+#if defined(__SSE__)
+        __m128 lo, hi;
+        std::memcpy(&lo, &m, sizeof lo);
+        std::memcpy(&hi, reinterpret_cast<const char*>(&m) + sizeof lo, sizeof hi);
+        return static_cast<uint32_t>(_mm_movemask_ps(lo) | _mm_movemask_ps(hi) << 4);
+#else
+        uint32_t bits = 0;
+        for (int i = 0; i < kBoxLanes; ++i) bits |= static_cast<uint32_t>(m[i] & 1) << i;
+        return bits;
+#endif
+    }
+};
+
+inline void splat(Eight& v, float x) { v = Eight{x, x, x, x, x, x, x, x}; }
+
+// One group's slab test; the ray's figures come splatted.
+struct Slabs {
+    Eight ox, oy, ix, iy, best;
+    int nearX, farX, nearY, farY;
+};
+
+// Bits of the boxes of one group the ray enters; where, into entry when
+// one is given.
+template <class Bits, bool kEntries>
+inline uint32_t enteredGroup(const BoxGroup& b, const Slabs& s, float* entry) {
+    Eight nearX, farX, nearY, farY;
+    std::memcpy(&nearX, b.bounds[s.nearX], sizeof nearX);
+    std::memcpy(&farX, b.bounds[s.farX], sizeof farX);
+    std::memcpy(&nearY, b.bounds[s.nearY], sizeof nearY);
+    std::memcpy(&farY, b.bounds[s.farY], sizeof farY);
+    const Eight nx = (nearX - s.ox) * s.ix, fx = (farX - s.ox) * s.ix;
+    const Eight ny = (nearY - s.oy) * s.iy, fy = (farY - s.oy) * s.iy;
+    const Eight lo = nx > ny ? nx : ny, hi = fx < fy ? fx : fy;
+    Eight zero;
+    splat(zero, 0);
+    const Eight ahead = lo > zero ? lo : zero;
+    if constexpr (kEntries) std::memcpy(entry, &ahead, sizeof ahead);
+    // Entered where the slabs overlap somewhere ahead of the start.
+    return Bits::of(ahead <= hi) & Bits::of(lo <= s.best);
+}
+
+template <class Bits>
+inline uint64_t enteredLeaf(const LeafBoxes& leaf,
+                                                   const BoxGroup* groups, const RaySlabs& ray,
+                                                   float best, float* entry) {
+    Slabs s;
+    splat(s.ox, ray.ox);
+    splat(s.oy, ray.oy);
+    splat(s.ix, ray.ix);
+    splat(s.iy, ray.iy);
+    splat(s.best, best);
+    s.nearX = ray.nearX;
+    s.farX = ray.farX;
+    s.nearY = ray.nearY;
+    s.farY = ray.farY;
+    uint32_t outer = leaf.count == 1 ? 1 : enteredGroup<Bits, false>(leaf.outer, s, nullptr);
+    uint64_t entered = 0;
+    for (; outer != 0; outer &= outer - 1) {
+        const int g = std::countr_zero(outer);
+        entered |= uint64_t{enteredGroup<Bits, true>(groups[leaf.first + g], s,
+                                                     entry + kBoxLanes * g)}
+                   << (kBoxLanes * g);
+    }
+    return entered;
+}
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define LUMESTACK_WIDE_BOXES 1
-typedef double Wide __attribute__((vector_size(32)));
-typedef int64_t WideMask __attribute__((vector_size(32)));
 
-__attribute__((target("avx"))) inline uint32_t laneBitsWide(WideMask m) {
-    return static_cast<uint32_t>(_mm256_movemask_pd(reinterpret_cast<__m256d>(m)));
-}
-
-__attribute__((target("avx"))) uint64_t enteredWide(const BoxGroup* groups, int32_t count,
-                                                     const RaySlabs& ray, double bestT,
-                                                     double* entry) {
-    const Wide ox = {ray.ox, ray.ox, ray.ox, ray.ox}, oy = {ray.oy, ray.oy, ray.oy, ray.oy};
-    const Wide ix = {ray.ix, ray.ix, ray.ix, ray.ix}, iy = {ray.iy, ray.iy, ray.iy, ray.iy};
-    const Wide zero = {0, 0, 0, 0}, best = {bestT, bestT, bestT, bestT};
-    // Local copies: the stores to entry could otherwise alias them.
-    const int nearXAt = ray.nearX, farXAt = ray.farX, nearYAt = ray.nearY, farYAt = ray.farY;
-    uint64_t entered = 0;
-    for (int32_t g = 0; g < count; ++g) {
-        const BoxGroup& b = groups[g];
-        Wide nearX, farX, nearY, farY;
-        std::memcpy(&nearX, b.bounds[nearXAt], sizeof nearX);
-        std::memcpy(&farX, b.bounds[farXAt], sizeof farX);
-        std::memcpy(&nearY, b.bounds[nearYAt], sizeof nearY);
-        std::memcpy(&farY, b.bounds[farYAt], sizeof farY);
-        const Wide nx = (nearX - ox) * ix, fx = (farX - ox) * ix;
-        const Wide ny = (nearY - oy) * iy, fy = (farY - oy) * iy;
-        const Wide lo = nx > ny ? nx : ny, hi = fx < fy ? fx : fy;
-        std::memcpy(entry + 4 * g, &lo, sizeof lo);
-        const Wide ahead = lo > zero ? lo : zero;
-        const uint32_t bits = laneBitsWide(ahead <= hi) & laneBitsWide(lo <= best);
-        entered |= uint64_t{bits} << (4 * g);
+struct WideBits {
+    __attribute__((target("avx"))) static uint32_t of(const EightMask& m) {
+        return static_cast<uint32_t>(_mm256_movemask_ps(reinterpret_cast<__m256>(m)));
     }
-    return entered;
+};
+
+__attribute__((target("avx"), flatten)) uint64_t enteredWide(const LeafBoxes& leaf,
+                                                     const BoxGroup* groups,
+                                                     const RaySlabs& ray, float best,
+                                                     float* entry) {
+    return enteredLeaf<WideBits>(leaf, groups, ray, best, entry);
 }
 #endif
 
-uint64_t enteredNarrow(const BoxGroup* groups, int32_t count, const RaySlabs& ray, double bestT,
-                       double* entry) {
-    const Lanes ox = splat(ray.ox), oy = splat(ray.oy), ix = splat(ray.ix), iy = splat(ray.iy);
-    const Lanes best = splat(bestT);
-    const int nearXAt = ray.nearX, farXAt = ray.farX, nearYAt = ray.nearY, farYAt = ray.farY;
-    uint64_t entered = 0;
-    for (int32_t half = 0; half < 2 * count; ++half) {
-        const BoxGroup& b = groups[half / 2];
-        const int lane = 2 * (half % 2);
-        const Lanes nx = (loadLanes(b.bounds[nearXAt] + lane) - ox) * ix;
-        const Lanes fx = (loadLanes(b.bounds[farXAt] + lane) - ox) * ix;
-        const Lanes ny = (loadLanes(b.bounds[nearYAt] + lane) - oy) * iy;
-        const Lanes fy = (loadLanes(b.bounds[farYAt] + lane) - oy) * iy;
-        const Lanes lo = greater(nx, ny), hi = lesser(fx, fy);
-        std::memcpy(entry + 2 * half, &lo, sizeof lo);
-        const uint32_t bits = laneBits(greater(lo, splat(0)) <= hi) & laneBits(lo <= best);
-        entered |= uint64_t{bits} << (2 * half);
-    }
-    return entered;
+[[gnu::flatten]] uint64_t enteredNarrow(const LeafBoxes& leaf, const BoxGroup* groups, const RaySlabs& ray,
+                       float best, float* entry) {
+    return enteredLeaf<NarrowBits>(leaf, groups, ray, best, entry);
 }
 
 }  // namespace
@@ -95,12 +179,12 @@ bool wideBoxPass() {
 #endif
 }
 
-uint64_t enteredBoxes(const BoxGroup* groups, int32_t count, const RaySlabs& ray, double bestT,
-                      double* entry, bool wide) {
+uint64_t enteredBoxes(const LeafBoxes& leaf, const BoxGroup* groups, const RaySlabs& ray,
+                      float best, float* entry, bool wide) {
 #ifdef LUMESTACK_WIDE_BOXES
-    if (wide) return enteredWide(groups, count, ray, bestT, entry);
+    if (wide) return enteredWide(leaf, groups, ray, best, entry);
 #else
     (void)wide;
 #endif
-    return enteredNarrow(groups, count, ray, bestT, entry);
+    return enteredNarrow(leaf, groups, ray, best, entry);
 }

@@ -1,32 +1,67 @@
 // The box pass of the hit search over the frames of one leaf: which boxes
-// a ray enters before the best hit so far, and where. Four boxes a step
-// where the processor has the wide vector registers, two elsewhere; both
-// compute the same figures.
+// a ray enters before the best hit so far, and where. Boxes are floats,
+// eight a group, rounded outward and widened so that the float test never
+// loses a frame the ray meets; a leaf first tests the boxes of its groups
+// and then the frames of the groups it enters. Eight lanes a step where the
+// processor has the wide vector registers, four elsewhere; both compute the
+// same figures.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
-// The boxes of four frames side by side: their x0, x1, y0 and y1.
+constexpr int32_t kBoxLanes = 8;
+
+// The boxes of eight frames side by side: their x0, x1, y0 and y1. A lane
+// of no numbers is a box no ray enters.
 struct BoxGroup {
-    double bounds[4][4];
+    float bounds[4][kBoxLanes];
 };
 
 // A ray as the slab test sees it: start, inverse direction, and the
 // bounds it crosses first and last along each axis (indices into bounds).
 struct RaySlabs {
-    double ox = 0, oy = 0, ix = 0, iy = 0;
+    float ox = 0, oy = 0, ix = 0, iy = 0;
     int nearX = 0, farX = 1, nearY = 2, farY = 3;
 };
 
+// (x, y): a start within the `scale` the boxes were made for (floatBox);
+// (dx, dy) a unit direction.
 RaySlabs raySlabs(double x, double y, double dx, double dy);
 
-// True where the processor and the system run the four-box pass.
+// The float box of the double box x0..x1 by y0..y1 (bounds of no numbers
+// for none): widened by floatBoxSlack(scale) and rounded outward, where
+// `scale` bounds every coordinate of the double boxes and of ray starts.
+// A ray whose exact path runs inside the double box from distance a to b
+// then enters the float box at or before a and leaves it at or after b.
+struct FloatBox {
+    float x0, x1, y0, y1;
+};
+double floatBoxSlack(double scale);
+FloatBox floatBox(double x0, double x1, double y0, double y1, double slack);
+void setLane(BoxGroup& group, int32_t lane, const FloatBox& b);
+
+// The groups of one leaf: groups[0..count), at most eight, and the box of
+// each group in the same lane of `outer`.
+struct LeafBoxes {
+    BoxGroup outer;
+    int32_t first = 0, count = 0;  // into the index's groups
+};
+
+// The least float at or above t >= 0: a box entered at t is entered at it.
+inline float floatAtOrAbove(double t) {
+    const float f = static_cast<float>(t);
+    return f < t ? std::bit_cast<float>(std::bit_cast<uint32_t>(f) + 1) : f;
+}
+
+// True where the processor and the system run the eight-lane pass.
 bool wideBoxPass();
 
-// Bit i set where the ray enters box i of groups[0..count) at a distance
-// at or below bestT, with the box not wholly behind its start; entry[i]
-// gets the distance at which it enters box i (below 0 when it starts
+// Bit 8 g + i set where the ray enters box i of group g of the leaf at a
+// distance at or below `best` (floatAtOrAbove the best hit so far), with the box not wholly behind its start;
+// entry[8 g + i] gets the distance at which it enters (0 when it starts
 // inside). Along an axis the ray does not move, 1/0 makes the slab all or
-// nothing; a ray on a box's edge may miss it. At most sixteen groups.
-uint64_t enteredBoxes(const BoxGroup* groups, int32_t count, const RaySlabs& ray, double bestT,
-                      double* entry, bool wide);
+// nothing; a ray on a float box's edge may miss it, which the widening
+// allows.
+uint64_t enteredBoxes(const LeafBoxes& leaf, const BoxGroup* groups, const RaySlabs& ray,
+                      float best, float* entry, bool wide);

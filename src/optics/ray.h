@@ -47,7 +47,7 @@ enum HitKind : int32_t {
 struct SurfaceHit {
     double t = 0;       // distance along the ray
     double u = 0, v = 0;    // hit point in the element frame
-    double nu = -1, nv = 0;  // unit normal in the element frame
+    double nu = -1, nv = 0;  // normal in the element frame (unit once finishHit made it so)
     HitKind kind = HitNone;
 };
 

@@ -26,7 +26,8 @@ inline LocalRay toLocal(const ElementFrame& f, const Ray& r) {
 // First intersection ahead of a ray (u, v) + t (du, dv) in the element frame
 // with the section innerHalf <= |v| <= outerHalf of the conic
 // c(1 + k)w^2 - 2w + c v^2 = 0, w = u - vertexU. c = 0 is a plane across
-// the axis. The hit's kind is left to the caller.
+// the axis. The hit's kind is left to the caller, and its normal's length
+// to finishHit.
 inline std::optional<SurfaceHit> intersectConic(double c, double k, double vertexU,
                                                 double innerHalf, double outerHalf,
                                                 const LocalRay& r) {
@@ -58,12 +59,15 @@ inline std::optional<SurfaceHit> intersectConic(double c, double k, double verte
         if (!(av <= outerHalf) || !(av >= innerHalf)) continue;
         const double w = w0 + t * du;
         if (!(1 - w * q >= -1e-9)) continue;
-        double nu = 2 * q * w - 2, nv = 2 * c * vh;
-        normalizeOrUnitX(nu, nv);
-        return SurfaceHit{.t = t, .u = w + vertexU, .v = vh, .nu = nu, .nv = nv};
+        // The normal's length waits for finishHit: most hits lose to a nearer one.
+        return SurfaceHit{.t = t, .u = w + vertexU, .v = vh, .nu = 2 * q * w - 2, .nv = 2 * c * vh};
     }
     return std::nullopt;
 }
+
+// Makes the normal of the hit a search keeps of unit length. The surfaces
+// other than conics give unit normals, which this leaves as they are.
+inline void finishHit(SurfaceHit& hit) { normalizeOrUnitX(hit.nu, hit.nv); }
 
 // The surfaces of each kind of frame; the first hit ahead of the ray or none.
 // Within a lens the surfaces are tried front, rear, rim, and of equal
