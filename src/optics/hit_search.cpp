@@ -285,11 +285,13 @@ struct IndexSearch {
     NearestHit best;
     float bestAbove = kInfF;  // the best distance rounded up, for the box tests
     int32_t bestSlot = std::numeric_limits<int32_t>::max();
-    RaySlabs slabs;
+    // Kept apart from the search's own figures, which then stay in
+    // registers: the leaves' pass takes the slabs by address.
+    const RaySlabs& slabs;
 
     IndexSearch(const Ray& ray, const std::vector<ElementFrame>& f, const FrameIndex& x,
-                LensCache& l)
-        : r(ray), frames(f), index(x), lenses(l), slabs(raySlabs(r.x, r.y, r.dx, r.dy)) {
+                LensCache& l, const RaySlabs& s)
+        : r(ray), frames(f), index(x), lenses(l), slabs(s) {
         best.hit.t = kInf;
     }
 
@@ -323,8 +325,7 @@ struct IndexSearch {
     // first, until the entry is beyond the best hit.
     void scan(const LeafBoxes& leaf) {
         float entry[kLeafSize];
-        uint64_t entered =
-            enteredBoxes(leaf, index.groups.data(), slabs, bestAbove, entry, index.wide);
+        uint64_t entered = index.pass(leaf, index.groups.data(), slabs, bestAbove, entry);
         const int32_t* slots = index.slot.data() + kGroup * leaf.first;
         while (entered != 0) {
             int k = std::countr_zero(entered);
@@ -373,7 +374,7 @@ NearestHit nearestHitLinear(const Ray& r, const std::vector<ElementFrame>& frame
 FrameIndex buildFrameIndex(const std::vector<ElementFrame>& frames,
                            const std::vector<double>& wavelengths, double extent) {
     FrameIndex index;
-    index.wide = wideBoxPass();
+    index.pass = boxPass(wideBoxPass());
     Builder builder{index,
                     frames,
                     {},
@@ -425,7 +426,8 @@ FrameIndex buildFrameIndex(const std::vector<ElementFrame>& frames,
 
 NearestHit nearestHitIndexed(const Ray& r, const std::vector<ElementFrame>& frames,
                              const FrameIndex& index, LensCache& lenses) {
-    IndexSearch s(r, frames, index, lenses);
+    const RaySlabs slabs = raySlabs(r.x, r.y, r.dx, r.dy);
+    IndexSearch s(r, frames, index, lenses, slabs);
     for (const int32_t slot : index.unbounded) {
         const ElementFrame& f = frames[static_cast<size_t>(slot)];
         if (f.reach < 0 || reachable(f.cx, f.cy, f.reach, r, s.best.hit.t, true)) s.test(f);

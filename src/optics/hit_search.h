@@ -44,7 +44,7 @@ struct FrameIndex {
     };
     std::vector<Node> nodes;         // nodes[0] is the root; none with one leaf
     std::vector<int32_t> unbounded;  // frame slots tried on every search
-    bool wide = false;               // leaves take the eight-lane pass
+    BoxPass pass = nullptr;          // the leaves' pass this processor runs
 };
 
 // wavelengths: every wavelength a ray of the trace can carry, or empty when

@@ -33,18 +33,6 @@
 #include <xmmintrin.h>
 #endif
 
-RaySlabs raySlabs(double x, double y, double dx, double dy) {
-    RaySlabs s;
-    s.ox = static_cast<float>(x);
-    s.oy = static_cast<float>(y);
-    s.ix = 1 / static_cast<float>(dx);
-    s.iy = 1 / static_cast<float>(dy);
-    // Moving down an axis, the upper bound comes first.
-    if (std::signbit(s.ix)) std::swap(s.nearX, s.farX);
-    if (std::signbit(s.iy)) std::swap(s.nearY, s.farY);
-    return s;
-}
-
 double floatBoxSlack(double scale) { return 1e-6 + 1e-6 * scale; }
 
 namespace {
@@ -78,8 +66,9 @@ namespace {
 typedef float Eight __attribute__((vector_size(32)));
 typedef int32_t EightMask __attribute__((vector_size(32)));
 
-// The bits of a lane mask, four lanes at a time.
+// The bits of a lane mask, four lanes at a time; a figure in every lane.
 struct NarrowBits {
+    static void splat(Eight& v, const float& x) { v = Eight{x, x, x, x, x, x, x, x}; }
     static uint32_t of(const EightMask& m) {
 #if defined(__SSE__)
         __m128 lo, hi;
@@ -93,8 +82,6 @@ struct NarrowBits {
 #endif
     }
 };
-
-inline void splat(Eight& v, float x) { v = Eight{x, x, x, x, x, x, x, x}; }
 
 // One group's slab test; the ray's figures come splatted.
 struct Slabs {
@@ -114,12 +101,12 @@ inline uint32_t enteredGroup(const BoxGroup& b, const Slabs& s, float* entry) {
     const Eight nx = (nearX - s.ox) * s.ix, fx = (farX - s.ox) * s.ix;
     const Eight ny = (nearY - s.oy) * s.iy, fy = (farY - s.oy) * s.iy;
     const Eight lo = nx > ny ? nx : ny, hi = fx < fy ? fx : fy;
-    Eight zero;
-    splat(zero, 0);
-    const Eight ahead = lo > zero ? lo : zero;
-    if constexpr (kEntries) std::memcpy(entry, &ahead, sizeof ahead);
-    // Entered where the slabs overlap somewhere ahead of the start.
-    return Bits::of(ahead <= hi) & Bits::of(lo <= s.best);
+    if constexpr (kEntries) std::memcpy(entry, &lo, sizeof lo);
+    // Entered where the slabs overlap somewhere ahead of the start and
+    // before the best hit. A lane of no numbers fails both tests.
+    const Eight until = hi < s.best ? hi : s.best;
+    const Eight zero = {};
+    return Bits::of(lo <= until) & Bits::of(zero <= hi);
 }
 
 template <class Bits>
@@ -127,11 +114,11 @@ inline uint64_t enteredLeaf(const LeafBoxes& leaf,
                                                    const BoxGroup* groups, const RaySlabs& ray,
                                                    float best, float* entry) {
     Slabs s;
-    splat(s.ox, ray.ox);
-    splat(s.oy, ray.oy);
-    splat(s.ix, ray.ix);
-    splat(s.iy, ray.iy);
-    splat(s.best, best);
+    Bits::splat(s.ox, ray.ox);
+    Bits::splat(s.oy, ray.oy);
+    Bits::splat(s.ix, ray.ix);
+    Bits::splat(s.iy, ray.iy);
+    Bits::splat(s.best, best);
     s.nearX = ray.nearX;
     s.farX = ray.farX;
     s.nearY = ray.nearY;
@@ -151,6 +138,11 @@ inline uint64_t enteredLeaf(const LeafBoxes& leaf,
 #define LUMESTACK_WIDE_BOXES 1
 
 struct WideBits {
+    // One load where the generic code takes two steps.
+    __attribute__((target("avx"))) static void splat(Eight& v, const float& x) {
+        const __m256 b = _mm256_broadcast_ss(&x);
+        std::memcpy(&v, &b, sizeof v);
+    }
     __attribute__((target("avx"))) static uint32_t of(const EightMask& m) {
         return static_cast<uint32_t>(_mm256_movemask_ps(reinterpret_cast<__m256>(m)));
     }
@@ -179,12 +171,16 @@ bool wideBoxPass() {
 #endif
 }
 
-uint64_t enteredBoxes(const LeafBoxes& leaf, const BoxGroup* groups, const RaySlabs& ray,
-                      float best, float* entry, bool wide) {
+BoxPass boxPass(bool wide) {
 #ifdef LUMESTACK_WIDE_BOXES
-    if (wide) return enteredWide(leaf, groups, ray, best, entry);
+    if (wide) return enteredWide;
 #else
     (void)wide;
 #endif
-    return enteredNarrow(leaf, groups, ray, best, entry);
+    return enteredNarrow;
+}
+
+uint64_t enteredBoxes(const LeafBoxes& leaf, const BoxGroup* groups, const RaySlabs& ray,
+                      float best, float* entry, bool wide) {
+    return boxPass(wide)(leaf, groups, ray, best, entry);
 }

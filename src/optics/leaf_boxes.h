@@ -8,7 +8,9 @@
 #pragma once
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <utility>
 
 constexpr int32_t kBoxLanes = 8;
 
@@ -26,8 +28,18 @@ struct RaySlabs {
 };
 
 // (x, y): a start within the `scale` the boxes were made for (floatBox);
-// (dx, dy) a unit direction.
-RaySlabs raySlabs(double x, double y, double dx, double dy);
+// (dx, dy) a unit direction. Inline: every search starts with it.
+inline RaySlabs raySlabs(double x, double y, double dx, double dy) {
+    RaySlabs s;
+    s.ox = static_cast<float>(x);
+    s.oy = static_cast<float>(y);
+    s.ix = 1 / static_cast<float>(dx);
+    s.iy = 1 / static_cast<float>(dy);
+    // Moving down an axis, the upper bound comes first.
+    if (std::signbit(s.ix)) std::swap(s.nearX, s.farX);
+    if (std::signbit(s.iy)) std::swap(s.nearY, s.farY);
+    return s;
+}
 
 // The float box of the double box x0..x1 by y0..y1 (bounds of no numbers
 // for none): widened by floatBoxSlack(scale) and rounded outward, where
@@ -57,10 +69,16 @@ inline float floatAtOrAbove(double t) {
 // True where the processor and the system run the eight-lane pass.
 bool wideBoxPass();
 
+// The pass below in the width asked for, to be called through the pointer
+// (the index picks it once).
+using BoxPass = uint64_t (*)(const LeafBoxes& leaf, const BoxGroup* groups, const RaySlabs& ray,
+                             float best, float* entry);
+BoxPass boxPass(bool wide);
+
 // Bit 8 g + i set where the ray enters box i of group g of the leaf at a
 // distance at or below `best` (floatAtOrAbove the best hit so far), with the box not wholly behind its start;
-// entry[8 g + i] gets the distance at which it enters (0 when it starts
-// inside). Along an axis the ray does not move, 1/0 makes the slab all or
+// entry[8 g + i] gets the distance at which it enters (below 0 when it
+// starts inside). Along an axis the ray does not move, 1/0 makes the slab all or
 // nothing; a ray on a float box's edge may miss it, which the widening
 // allows.
 uint64_t enteredBoxes(const LeafBoxes& leaf, const BoxGroup* groups, const RaySlabs& ray,

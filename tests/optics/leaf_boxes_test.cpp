@@ -111,7 +111,7 @@ TEST(LeafBoxes, WhichBoxesARayEnters) {
                 EXPECT_NEAR(entry[0], c.entry0, 1e-3);
             }
             if (c.entered & 2) {
-                EXPECT_EQ(entry[1], 0);  // starts inside
+                EXPECT_LT(entry[1], 0);  // starts inside
             }
         }
     }
