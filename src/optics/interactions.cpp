@@ -1,15 +1,16 @@
-// The interaction rule of every element type, and spawnRay.
+// The interaction rule of every element type.
 //
 // In this file: the rules (mirror, real and ideal lens, grating, splitter
 // and dichroic through splitRule, detector, polarizer and wave plate through
-// filterRule); jonesRotated and the fixed Jones matrices; appendSegment;
-// reflect and refract; spawnRay; interact, which picks the rule.
+// filterRule); jonesRotated; growSegments; reflect and refract;
+// notePlainJones; interact, which picks the rule.
 #include "optics/interactions.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "model/units.h"
+#include "optics/child_ray.h"
 #include "optics/geometry.h"
 #include "optics/spectrum.h"
 
@@ -29,8 +30,8 @@ double mirrorRule(TraceContext& ctx, const RayAtSurface& at) {
     return spawnRay(ctx, at,
                     {.du = d.du,
                      .dv = d.dv,
-                     .power = at.frame.element->reflectivity * at.ray.power,
-                     .jones = jonesMirror()});
+                     .power = at.frame.element->reflectivity * at.ray.power},
+                    kMirrorJones);
 }
 
 double realLensRule(TraceContext& ctx, const RayAtSurface& at) {
@@ -57,8 +58,8 @@ double realLensRule(TraceContext& ctx, const RayAtSurface& at) {
                         {.du = r.dir.du,
                          .dv = r.dir.dv,
                          .power = at.ray.power,
-                         .orderTag = 1,
-                         .jones = jonesMirror()});
+                         .orderTag = 1},
+                        kMirrorJones);
     }
     return spawnRay(ctx, at,
                     {.du = r.dir.du,
@@ -100,13 +101,10 @@ double idealLensRule(TraceContext& ctx, const RayAtSurface& at) {
                     {.du = sigma, .dv = q, .power = t2 * r.power, .skipId = f.id, .extraPath = extra});
 }
 
-double gratingRule(TraceContext& ctx, const RayAtSurface& at) {
+// Every propagating order of a grating; m: the matrix of each child.
+template <class... Form>
+double gratingOrders(TraceContext& ctx, const RayAtSurface& at, double sgn, const Form&... m) {
     const Element& e = *at.frame.element;
-    const bool reflective = e.gratingReflective;
-    if (reflective && at.du > 0) return 0;
-    double sgn = at.du >= 0 ? 1.0 : -1.0;
-    if (reflective) sgn = -sgn;
-    const Jones m = reflective ? jonesMirror() : Jones{};
     // eff holds orders 0..3; normalization keeps maxOrder there too.
     const int32_t maxOrder = std::min(e.maxOrder, 3);
     double total = 0;
@@ -122,36 +120,44 @@ double gratingRule(TraceContext& ctx, const RayAtSurface& at) {
                            .dv = sinOut,
                            .power = eff * at.ray.power,
                            .orderTag = order,
-                           .extraPath = at.hit.v * g,
-                           .jones = m});
+                           .extraPath = at.hit.v * g},
+                          m...);
     }
     return total;
 }
 
+double gratingRule(TraceContext& ctx, const RayAtSurface& at) {
+    const bool reflective = at.frame.element->gratingReflective;
+    if (reflective && at.du > 0) return 0;
+    const double sgn = at.du >= 0 ? 1.0 : -1.0;
+    if (reflective) return gratingOrders(ctx, at, -sgn, kMirrorJones);
+    return gratingOrders(ctx, at, sgn);
+}
+
 // The reflected and the transmitted child of a thin plane (splitters and
 // dichroics): reflection in the plane u = 0 turns only du around.
+template <class Reflect, class... Transmit>
 double splitRule(TraceContext& ctx, const RayAtSurface& at, double reflected,
-                 const Jones& reflectJones, double transmitted, const Jones& transmitJones) {
+                 const Reflect& reflectJones, double transmitted,
+                 const Transmit&... transmitJones) {
     double total = spawnRay(ctx, at,
                             {.du = -at.du,
                              .dv = at.dv,
                              .power = reflected * at.ray.power,
-                             .orderTag = 1,
-                             .jones = reflectJones});
+                             .orderTag = 1},
+                            reflectJones);
     total += spawnRay(ctx, at,
-                      {.du = at.du,
-                       .dv = at.dv,
-                       .power = transmitted * at.ray.power,
-                       .jones = transmitJones});
+                      {.du = at.du, .dv = at.dv, .power = transmitted * at.ray.power},
+                      transmitJones...);
     return total;
 }
 
 double splitterRule(TraceContext& ctx, const RayAtSurface& at) {
     const Element& e = *at.frame.element;
     if (e.polarizing)
-        return splitRule(ctx, at, 1, jonesPbsReflect(at.du), 1, jonesPbsTransmit());
-    return splitRule(ctx, at, e.splitR, jonesSplitterReflect(at.du),
-                     std::max(0.0, 1 - e.splitR - e.splitLoss), Jones{});
+        return splitRule(ctx, at, 1, pbsReflectJones(at.du), 1, kPbsTransmitJones);
+    return splitRule(ctx, at, e.splitR, splitterReflectJones(at.du),
+                     std::max(0.0, 1 - e.splitR - e.splitLoss));
 }
 
 double dichroicRule(TraceContext& ctx, const RayAtSurface& at) {
@@ -172,7 +178,7 @@ double dichroicRule(TraceContext& ctx, const RayAtSurface& at) {
         tau = e.passT;
         rho = (1 - e.passT) / 2;
     }
-    return splitRule(ctx, at, rho, jonesSplitterReflect(at.du), tau, Jones{});
+    return splitRule(ctx, at, rho, splitterReflectJones(at.du), tau);
 }
 
 double detectorRule(TraceContext& ctx, const RayAtSurface& at) {
@@ -191,19 +197,21 @@ double detectorRule(TraceContext& ctx, const RayAtSurface& at) {
                     .subBeam = r.subBeam,
                     .opticalPath = at.opticalPath,
                     .pathSlope = r.mediumIndex * at.dv,
-                    .jones = r.jones});
+                    .jones = rayJones(r)});
     return r.power;
 }
 
 // Polarizers and wave plates: one child straight on through the matrix m;
-// the element is not met again by it.
+// the element is not met again by it. m may be the identity or diagonal by
+// its values, and is then taken as such.
 double filterRule(TraceContext& ctx, const RayAtSurface& at, const Jones& m) {
-    return spawnRay(ctx, at,
-                    {.du = at.du,
-                     .dv = at.dv,
-                     .power = at.ray.power,
-                     .skipId = at.frame.id,
-                     .jones = m});
+    const ChildRay child{
+        .du = at.du, .dv = at.dv, .power = at.ray.power, .skipId = at.frame.id};
+    if (m.m01 == 0.0 && m.m10 == 0.0) {
+        if (m.m00 == 1.0 && m.m11 == 1.0) return spawnRay(ctx, at, child);
+        return spawnRay(ctx, at, child, DiagonalJones{m.m00, m.m11});
+    }
+    return spawnRay(ctx, at, child, m);
 }
 
 }  // namespace
@@ -219,26 +227,10 @@ Jones jonesRotated(double alphaDeg, Complex d, Complex e) {
     return m;
 }
 
-void appendSegment(TraceContext& ctx, const RaySegment& segment) {
+void growSegments(TraceContext& ctx) {
     std::vector<RaySegment>& segs = *ctx.segments;
-    if (segs.size() == segs.capacity())
-        segs.reserve(std::max(segs.size() + 1, std::min(ctx.segmentLimit, 2 * segs.capacity())));
-    segs.push_back(segment);
+    segs.reserve(std::max(segs.size() + 1, std::min(ctx.segmentLimit, 2 * segs.capacity())));
 }
-
-Jones jonesMirror() { return {Complex(1, 0), Complex(0, 0), Complex(0, 0), Complex(-1, 0)}; }
-
-Jones jonesSplitterReflect(double du) {
-    const double s = du >= 0 ? -1.0 : 1.0;
-    return {Complex(s, 0), Complex(0, 0), Complex(0, 0), Complex(-s, 0)};
-}
-
-Jones jonesPbsReflect(double du) {
-    const double s = du >= 0 ? -1.0 : 1.0;
-    return {Complex(0, 0), Complex(0, 0), Complex(0, 0), Complex(-s, 0)};
-}
-
-Jones jonesPbsTransmit() { return {Complex(1, 0), Complex(0, 0), Complex(0, 0), Complex(0, 0)}; }
 
 LocalDir reflect(double du, double dv, double nu, double nv) {
     const double dn = du * nu + dv * nv;
@@ -254,45 +246,15 @@ Refraction refract(double du, double dv, double nu, double nv, double eta) {
     return {{eta * du + a * nu, eta * dv + a * nv}, false};
 }
 
-double spawnRay(TraceContext& ctx, const RayAtSurface& at, const ChildRay& c) {
-    if (!(c.power > 0)) return 0;
-    const Ray& parent = at.ray;
-    const ElementFrame& frame = at.frame;
-    // Most elements act diagonally (mirrors, splitters, plain transmission);
-    // scaling the rows equals the full product but for the signs of zeros.
-    const Jones& m = c.jones;
-    Jones j;
-    const Jones& pj = parent.jones;
-    if (m.m00 == 1.0 && m.m11 == 1.0 && m.m01 == 0.0 && m.m10 == 0.0) {
-        j = pj;  // plain transmission
-    } else if (m.m01 == 0.0 && m.m10 == 0.0) {
-        j.m00 = cmul(m.m00, pj.m00);
-        j.m01 = cmul(m.m00, pj.m01);
-        j.m10 = cmul(m.m11, pj.m10);
-        j.m11 = cmul(m.m11, pj.m11);
-    } else {
-        j = m * pj;
-    }
-    const double d = transmittedShare(j, parent.coherency);
-    if (!(d > 1e-14)) return 0;
-
-    Ray& child = ctx.stack->emplace_back(parent);
-    child.x = at.x;
-    child.y = at.y;
-    double wx = c.du * frame.ax + c.dv * frame.px;
-    double wy = c.du * frame.ay + c.dv * frame.py;
-    normalizeOrUnitX(wx, wy);
-    child.dx = wx;
-    child.dy = wy;
-    child.power = c.power * d;
-    child.jones = j * (1.0 / std::sqrt(d));
-    child.opticalPath = at.opticalPath + c.extraPath;
-    if (c.mediumIndex > 0) child.mediumIndex = c.mediumIndex;
-    child.interactions = parent.interactions + 1;
-    child.skipId = c.skipId;
-    child.rayHash = hashStep(parent.rayHash, frame.id, c.orderTag);
-    child.pathHash = hashStep(parent.pathHash, frame.id, c.orderTag);
-    return c.power * d;
+// The share of a sign-diagonal matrix, row by row, is cxx + 0 + (+-0) and
+// 0 + cyy + (+-0): their sum is cxx + cyy to the bit whenever it counts.
+void notePlainJones(Ray& r) {
+    const Coherency& c = r.coherency;
+    if (!isSignDiagonal(r.jones) || !std::isfinite(c.cxx) || !std::isfinite(c.cyy) ||
+        !std::isfinite(c.cxy.real()) || !std::isfinite(c.cxy.imag()) || c.cxx + c.cyy != 1.0)
+        return;
+    r.plainJones = true;
+    r.plainSigns = jonesSigns(r.jones);
 }
 
 double interact(TraceContext& ctx, const RayAtSurface& at) {

@@ -3,7 +3,9 @@
 // on column vectors; a coherency matrix is Hermitian with trace 1.
 #pragma once
 
+#include <cmath>
 #include <complex>
+#include <cstdint>
 
 using Complex = std::complex<double>;
 
@@ -35,6 +37,60 @@ inline Complex cmulConj(Complex a, Complex b) {
 inline Jones operator*(const Jones& a, const Jones& b) {
     return {cmul(a.m00, b.m00) + cmul(a.m01, b.m10), cmul(a.m00, b.m01) + cmul(a.m01, b.m11),
             cmul(a.m10, b.m00) + cmul(a.m11, b.m10), cmul(a.m10, b.m01) + cmul(a.m11, b.m11)};
+}
+
+// diag(d0, d1) * a, row by row: the full product but for the signs of
+// zeros. Most elements act diagonally (mirrors, splitters), and the tracer
+// takes this product for all of them.
+inline Jones diagonalTimes(Complex d0, Complex d1, const Jones& a) {
+    return {cmul(d0, a.m00), cmul(d0, a.m01), cmul(d1, a.m10), cmul(d1, a.m11)};
+}
+
+// A matrix diag(+-1, +-1) whose other numbers are zeros of either sign is
+// known by the sign bits of its eight numbers: bit 2k holds the real and
+// bit 2k + 1 the imaginary part of entry k (m00, m01, m10, m11). Light that
+// meets only mirrors and plain splitters keeps such a matrix, so the tracer
+// carries these bits instead of the numbers.
+inline bool isSignDiagonal(const Jones& j) {
+    const auto unit = [](Complex z) {
+        return (z.real() == 1.0 || z.real() == -1.0) && z.imag() == 0.0;
+    };
+    const auto zero = [](Complex z) { return z.real() == 0.0 && z.imag() == 0.0; };
+    return unit(j.m00) && zero(j.m01) && zero(j.m10) && unit(j.m11);
+}
+
+inline uint8_t jonesSigns(const Jones& j) {
+    const Complex e[4] = {j.m00, j.m01, j.m10, j.m11};
+    unsigned bits = 0;
+    for (int k = 0; k < 4; ++k) {
+        bits |= (std::signbit(e[k].real()) ? 1u : 0u) << (2 * k);
+        bits |= (std::signbit(e[k].imag()) ? 1u : 0u) << (2 * k + 1);
+    }
+    return static_cast<uint8_t>(bits);
+}
+
+inline Jones signedJones(uint8_t signs) {
+    const auto part = [signs](int bit, double magnitude) {
+        return std::copysign(magnitude, (signs >> bit) & 1u ? -1.0 : 1.0);
+    };
+    return {{part(0, 1), part(1, 0)},
+            {part(2, 0), part(3, 0)},
+            {part(4, 0), part(5, 0)},
+            {part(6, 1), part(7, 0)}};
+}
+
+// The signs of diagonalTimes(Complex(s0, 0), Complex(s1, 0), j), s0 and s1
+// = +-1, for j known by `signs`. Each entry b becomes
+// (s b.re - 0 b.im, s b.im + 0 b.re): the real part is s b.re on the
+// diagonal and off it a difference of zeros, negative only for
+// -0 - (+0); the imaginary part a sum of zeros, negative only when both are.
+inline uint8_t signDiagonalTimes(double s0, double s1, uint8_t signs) {
+    constexpr unsigned kReal = 0x55, kImag = 0xAA, kOffReal = 0x14;
+    const unsigned b = signs;
+    const unsigned x = b ^ ((std::signbit(s0) ? 0x0Fu : 0u) | (std::signbit(s1) ? 0xF0u : 0u));
+    const unsigned re = x & kReal & ~((b >> 1) & kOffReal);
+    const unsigned im = x & (b << 1) & kImag;
+    return static_cast<uint8_t>(re | im);
 }
 
 inline Jones operator*(const Jones& a, double s) {

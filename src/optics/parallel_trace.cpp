@@ -48,7 +48,7 @@ struct Chunk {
 };
 
 struct Worker {
-    std::vector<Ray> stack;
+    RayStack stack;
     LensCache lenses;
 };
 

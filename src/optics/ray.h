@@ -12,27 +12,49 @@
 #include "optics/geometry.h"
 #include "optics/jones.h"
 
+// How a ray waits on the trace's stack.
+enum class RayState : uint8_t {
+    Live,     // to be traced
+    Dropped,  // a child the limits drop: only its power counts, booked
+              // absorbed when it is popped
+    Spent,    // traced in its slot, its children above it: popped unseen
+};
+
+// The fields each interaction sets come first, then those every
+// descendant of a launch ray shares, so that a child is written in two
+// runs of stores.
 struct Ray {
     double x = 0, y = 0;    // start point (world)
     double dx = 1, dy = 0;  // unit direction (world)
-    double wavelength = 550;
     double power = 0;
-    double startPower = 0;  // power of the launch ray this one descends from
-    float brightnessScale = 1;
-    int32_t interactions = 0;
-    int32_t skipId = -1;  // element the next hit search ignores
-    int32_t sourceId = 0;
-    int32_t sampleIndex = -1;
-    double sampleWeight = 1;
+    double opticalPath = 0;
+    double mediumIndex = 1;
     uint64_t rayHash = 0;
     uint64_t pathHash = 0;
+    int32_t interactions = 0;
+    int32_t skipId = -1;  // element the next hit search ignores
+    // Plain light: the Jones matrix is diag(+-1, +-1) and kept only as
+    // plainSigns (optics/jones.h; the field jones is then stale), and the
+    // coherency is finite with cxx + cyy exactly 1. Such a matrix lets
+    // through exactly all of the light, and so does its product with a
+    // mirror's or a plain splitter face's. False is always safe.
+    bool plainJones = false;
+    uint8_t plainSigns = 0;
+    RayState state = RayState::Live;
+    Jones jones;
+    double wavelength = 550;
+    double startPower = 0;  // power of the launch ray this one descends from
+    double sampleWeight = 1;
+    float brightnessScale = 1;
+    int32_t sourceId = 0;
+    int32_t sampleIndex = -1;
     int32_t rayIndex = 0;
     int32_t subBeam = 0;
-    double mediumIndex = 1;
-    double opticalPath = 0;
-    Jones jones;
     Coherency coherency;
 };
+
+// The ray's Jones matrix, whichever way it is kept.
+inline Jones rayJones(const Ray& r) { return r.plainJones ? signedJones(r.plainSigns) : r.jones; }
 
 enum HitKind : int32_t {
     HitNone = 0,

@@ -32,12 +32,6 @@ float brightness(const Ray& r) {
     return static_cast<float>(std::min(1.0, static_cast<double>(r.brightnessScale) * r.power));
 }
 
-Ray popRay(std::vector<Ray>& stack) {
-    Ray r = stack.back();
-    stack.pop_back();
-    return r;
-}
-
 // A ray that meets nothing ends on the border of the traced region.
 void escape(const TraceWork& w, TraceContext& ctx, const Ray& r) {
     const TraceRegion& region = w.region;
@@ -55,16 +49,17 @@ void escape(const TraceWork& w, TraceContext& ctx, const Ray& r) {
     addLeftBench(ctx, r.power);
 }
 
-// One ray: dropped, escaping, or met by the nearest element, whose
+// The limits a ray is measured against; children are, as they are made.
+bool beyondLimits(const TraceWork& w, const Ray& r) {
+    return r.interactions > w.settings.maxInteractions ||
+           r.power < r.startPower * w.settings.dropFraction;
+}
+
+// One ray within the limits: escaping, or met by the nearest element, whose
 // interaction pushes the children; what it does not pass on is absorbed.
 // Inline in both loops: a small trace is little else.
 [[gnu::always_inline]] inline void traceStep(const TraceWork& w, TraceContext& ctx,
                                              const Ray& r) {
-    if (r.interactions > w.settings.maxInteractions ||
-        r.power < r.startPower * w.settings.dropFraction) {
-        addAbsorbed(ctx, r.power);
-        return;
-    }
     const NearestHit nearest = w.indexed
                                    ? nearestHitIndexed(r, w.frames, w.index, *ctx.lenses)
                                    : nearestHitLinear(r, w.frames, *ctx.lenses);
@@ -81,11 +76,49 @@ void escape(const TraceWork& w, TraceContext& ctx, const Ray& r) {
                           .dv = r.dx * f.px + r.dy * f.py,
                           .x = r.x + hit.t * r.dx,
                           .y = r.y + hit.t * r.dy,
-                          .opticalPath = r.opticalPath + r.mediumIndex * hit.t};
+                          .opticalPath = r.opticalPath + r.mediumIndex * hit.t,
+                          .dropBelow = r.startPower * w.settings.dropFraction,
+                          .maxInteractions = w.settings.maxInteractions};
     appendSegment(ctx, {r.x, r.y, at.x, at.y, static_cast<float>(r.wavelength), brightness(r)});
     const double passed = interact(ctx, at);
     // A detector's face booked the ray's power as arrived.
     if (!(f.type == Detector && at.du < 0)) addAbsorbed(ctx, std::max(0.0, r.power - passed));
+}
+
+// A launch ray, not yet measured against the limits.
+[[gnu::always_inline]] inline void traceLaunch(const TraceWork& w, TraceContext& ctx, Ray r) {
+    if (beyondLimits(w, r)) {
+        addAbsorbed(ctx, r.power);
+        return;
+    }
+    notePlainJones(r);
+    ctx.stack->makeRoom(kMostChildren);
+    traceStep(w, ctx, r);
+}
+
+// Rays whose children are all traced.
+void popSpent(RayStack& stack) {
+    while (!stack.empty() && stack.back().state == RayState::Spent) stack.pop_back();
+}
+
+// The ray on top of the stack; a dropped one only books its power. A live
+// one is traced where it lies, its children pushed above it.
+[[gnu::always_inline]] inline void tracePopped(const TraceWork& w, TraceContext& ctx) {
+    RayStack& stack = *ctx.stack;
+    const size_t slot = stack.size() - 1;
+    if (stack.back().state == RayState::Dropped) {
+        addAbsorbed(ctx, stack.back().power);
+    } else {
+        // Room for the children first: the slots must not move under it.
+        stack.makeRoom(kMostChildren);
+        traceStep(w, ctx, stack.back());
+        if (stack.size() > slot + 1) {
+            stack.slots[slot].state = RayState::Spent;
+            return;
+        }
+    }
+    stack.pop_back();
+    popSpent(stack);
 }
 
 TraceRegion tracedRegion(const Bench& bench, const TraceSettings& settings) {
@@ -179,7 +212,7 @@ TraceResult runTrace(const Bench& bench, const TraceSettings& settings, const Tr
         w.limit,
         std::max<size_t>(1024, static_cast<size_t>(std::min<int64_t>(w.plan.total, 1 << 20)) * 8)));
 
-    std::vector<Ray> stack;
+    RayStack stack;
     stack.reserve(256);
     LensCache lenses;
     lenses.entries.resize(static_cast<size_t>(w.idealLenses));
@@ -194,8 +227,15 @@ TraceResult runTrace(const Bench& bench, const TraceSettings& settings, const Tr
     if (o.eager) {
         // Pushed in reverse so that the stack pops them in launch order.
         LaunchCursor all = launchCursor(w.plan, 0);
-        stack.resize(static_cast<size_t>(w.plan.total));
-        for (auto it = stack.rbegin(); it != stack.rend(); ++it) *it = takeLaunchRay(all);
+        const size_t total = static_cast<size_t>(w.plan.total);
+        stack.reserve(total + 256);
+        stack.count = total;
+        for (size_t i = total; i-- > 0;) {
+            Ray& r = stack.slots[i];
+            r = takeLaunchRay(all);
+            r.state = beyondLimits(w, r) ? RayState::Dropped : RayState::Live;
+            notePlainJones(r);
+        }
     }
     // A first stretch on one thread shows how many segments a launch ray
     // makes: enough to size the segment list once, and to tell whether
@@ -236,7 +276,7 @@ bool cancelled(const TraceControl& control) {
 
 TraceStop traceInOrder(const TraceWork& w, TraceContext& ctx, LaunchCursor& cursor,
                        int64_t end, size_t handOver, const TraceControl& control) {
-    std::vector<Ray>& stack = *ctx.stack;
+    RayStack& stack = *ctx.stack;
     for (;;) {
         if (stack.empty()) {
             if (control.launchesDone)
@@ -250,27 +290,27 @@ TraceStop traceInOrder(const TraceWork& w, TraceContext& ctx, LaunchCursor& curs
         if (stack.empty()) {
             if (cancelled(control)) return TraceStop::Cancelled;
             if (handOver > 0 && ctx.segments->size() >= handOver) return TraceStop::HandOver;
-            traceStep(w, ctx, takeLaunchRay(cursor));
+            traceLaunch(w, ctx, takeLaunchRay(cursor));
         } else {
-            traceStep(w, ctx, popRay(stack));
+            tracePopped(w, ctx);
         }
     }
 }
 
 void traceRecorded(const TraceWork& w, TraceContext& ctx, LaunchCursor& cursor, int64_t end,
                    size_t cap, const std::atomic<bool>& stop) {
-    std::vector<Ray>& stack = *ctx.stack;
+    RayStack& stack = *ctx.stack;
     TraceRecord& record = *ctx.record;
     while (cursor.next < end) {
         if (stop.load(std::memory_order_relaxed)) return;
         if (record.segments.size() >= cap) return;
-        traceStep(w, ctx, takeLaunchRay(cursor));
+        traceLaunch(w, ctx, takeLaunchRay(cursor));
         while (!stack.empty()) {
             if (record.segments.size() >= cap) {
                 stack.clear();
                 return;
             }
-            traceStep(w, ctx, popRay(stack));
+            tracePopped(w, ctx);
         }
         record.launchEnds.push_back(recordEnd(record));
     }

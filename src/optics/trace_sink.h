@@ -5,6 +5,7 @@
 // sums come out bit for bit the same only when added up in the same order.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -27,9 +28,41 @@ struct TraceRecord {
 void clearRecord(TraceRecord& record);
 TraceRecord::End recordEnd(const TraceRecord& record);
 
+// The depth-first stack of rays waiting to be traced. Its slots are made
+// once and reused: a child is written field by field straight into the
+// slot above the top, then pushed, never built elsewhere and copied.
+struct RayStack {
+    std::vector<Ray> slots;
+    size_t count = 0;  // rays on the stack
+    size_t room = 0;   // slots.size(), kept to spare a division
+
+    bool empty() const { return count == 0; }
+    size_t size() const { return count; }
+    Ray& back() { return slots[count - 1]; }
+    void pop_back() { --count; }
+    void clear() { count = 0; }
+    void reserve(size_t n) {
+        if (room >= n) return;
+        slots.resize(n);
+        room = n;
+    }
+    // Room for n more rays. It may move the slots.
+    void makeRoom(size_t n) {
+        if (room - count < n) [[unlikely]]
+            reserve(2 * count + n + 16);
+    }
+    // The slot a push would fill, within the room made; what it holds is
+    // left over.
+    Ray& next() {
+        assert(count < room);
+        return slots[count];
+    }
+    void push() { ++count; }
+};
+
 // Working state of the tracing on one thread.
 struct TraceContext {
-    std::vector<Ray>* stack = nullptr;
+    RayStack* stack = nullptr;
     LensCache* lenses = nullptr;
     std::vector<RaySegment>* segments = nullptr;  // the result's or the record's
     size_t segmentLimit = 0;
@@ -40,9 +73,18 @@ struct TraceContext {
     std::vector<DetectorHit>* const* hitLists = nullptr;
 };
 
-// Appends a segment, growing the list at most to the segment limit so that
-// a trace that runs into the limit holds no spare capacity beyond it.
-void appendSegment(TraceContext& ctx, const RaySegment& segment);
+// Makes room for one more segment, growing the list at most to the segment
+// limit so that a trace that runs into the limit holds no spare capacity
+// beyond it.
+void growSegments(TraceContext& ctx);
+
+// Appends a segment; every step makes one, so the common case is inline.
+inline void appendSegment(TraceContext& ctx, const RaySegment& segment) {
+    std::vector<RaySegment>& segs = *ctx.segments;
+    if (segs.size() == segs.capacity()) [[unlikely]]
+        growSegments(ctx);
+    segs.push_back(segment);
+}
 
 inline void addAbsorbed(TraceContext& ctx, double power) {
     if (ctx.record)

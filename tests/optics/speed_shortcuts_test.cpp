@@ -1,10 +1,12 @@
-// The tracer's two speed shortcuts against the plain computation they stand
-// in for: the diagonal Jones product of mirrors and splitters, and the
-// sunlight bins that evaluate each absorption line only near its centre.
+// The tracer's speed shortcuts against the plain computation they stand in
+// for: the diagonal Jones product of mirrors and splitters, the sign bits
+// that stand for the matrix of light that met only those, and the sunlight
+// bins that evaluate each absorption line only near its centre.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -70,6 +72,31 @@ TEST(SpeedShortcuts, DiagonalJonesProductEqualsThePlainProduct) {
                                    {got.m10, expected.m10}, {got.m11, expected.m11}}) {
             EXPECT_NEAR(g.real(), x.real(), 1e-12);
             EXPECT_NEAR(g.imag(), x.imag(), 1e-12);
+        }
+    }
+}
+
+// Every matrix diag(+-1, +-1) with zeros of either sign, times each sign
+// diagonal: the sign bits must give the product's numbers bit for bit
+// (signs of zeros included, which show in the detector hits), and such a
+// matrix must let through exactly all of light whose cxx + cyy is 1.
+TEST(SpeedShortcuts, PlainJonesSignsFollowTheProductToTheBit) {
+    const double signs[][2] = {{1, -1}, {-1, 1}, {1, 1}, {-1, -1}};
+    Coherency unpolarized, circular, vertical;
+    circular.cxy = Complex(0, -0.5);
+    vertical.cxx = 0;
+    vertical.cyy = 1;
+    for (unsigned bits = 0; bits < 256; ++bits) {
+        SCOPED_TRACE(testing::Message() << "signs " << bits);
+        const Jones j = signedJones(static_cast<uint8_t>(bits));
+        ASSERT_TRUE(isSignDiagonal(j));
+        EXPECT_EQ(jonesSigns(j), bits);
+        for (const Coherency& c : {unpolarized, circular, vertical})
+            EXPECT_EQ(transmittedShare(j, c), 1.0);
+        for (const auto& s : signs) {
+            const Jones expected = diagonalTimes(Complex(s[0], 0), Complex(s[1], 0), j);
+            const Jones got = signedJones(signDiagonalTimes(s[0], s[1], static_cast<uint8_t>(bits)));
+            EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << s[0] << ", " << s[1];
         }
     }
 }
