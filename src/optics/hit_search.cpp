@@ -118,6 +118,8 @@ Box frameBox(const ElementFrame& f, double u0, double u1, double slack) {
     return b;
 }
 
+int32_t groupsFor(int32_t frames) { return (frames + kGroup - 1) / kGroup; }
+
 FloatBox floatBox(const Box& b, double slack) { return ::floatBox(b.x0, b.x1, b.y0, b.y1, slack); }
 
 struct Builder {
@@ -134,8 +136,11 @@ struct Builder {
 
     // Splits [begin, end) where the children's summed half perimeters,
     // weighted by their counts, are least, trying kBins planes along each
-    // axis; at the middle when the centres coincide.
-    int32_t split(int32_t begin, int32_t end) {
+    // axis; at the middle when the centres coincide. With a budget of
+    // groups, weighted by the groups each side needs instead, within the
+    // budget: a group costs one vector pass however full it is.
+    int32_t split(int32_t begin, int32_t end, int32_t budget = 0) {
+        const auto weight = [budget](int32_t n) { return budget ? groupsFor(n) : n; };
         Box spread;
         for (int32_t i = begin; i < end; ++i) {
             const int32_t s = order[static_cast<size_t>(i)];
@@ -168,15 +173,16 @@ struct Builder {
             for (int b = 0; b < kBins - 1; ++b) {
                 include(acc, binBox[b]);
                 n += binCount[b];
-                leftCost[b] = n > 0 ? n * halfPerimeter(acc) : 0;
+                leftCost[b] = n > 0 ? weight(n) * halfPerimeter(acc) : 0;
             }
             acc = Box{};
             n = 0;
             for (int b = kBins - 1; b > 0; --b) {
                 include(acc, binBox[b]);
                 n += binCount[b];
-                const double cost = leftCost[b - 1] + (n > 0 ? n * halfPerimeter(acc) : 0);
-                if (cost < bestCost && n > 0 && n < end - begin) {
+                const double cost = leftCost[b - 1] + (n > 0 ? weight(n) * halfPerimeter(acc) : 0);
+                const bool fits = !budget || groupsFor(n) + groupsFor(end - begin - n) <= budget;
+                if (cost < bestCost && n > 0 && n < end - begin && fits) {
                     bestCost = cost;
                     bestAlongX = alongX;
                     bestBin = b;
@@ -202,13 +208,11 @@ struct Builder {
             ends.push_back(end);
             return 1;
         }
-        const auto runsFor = [](int32_t n) { return (n + kGroup - 1) / kGroup; };
-        int32_t mid = split(begin, end);
-        // A split that would need more runs than the budget moves to whole
-        // groups on the left.
-        if (runsFor(mid - begin) + runsFor(end - mid) > budget)
+        int32_t mid = split(begin, end, budget);
+        // Where no plane keeps within the budget, whole groups on the left.
+        if (groupsFor(mid - begin) + groupsFor(end - mid) > budget)
             mid = begin + std::max(kGroup, (mid - begin) / kGroup * kGroup);
-        const int32_t left = groupRuns(begin, mid, budget - runsFor(end - mid), ends);
+        const int32_t left = groupRuns(begin, mid, budget - groupsFor(end - mid), ends);
         return left + groupRuns(mid, end, budget - left, ends);
     }
 
