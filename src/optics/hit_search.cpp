@@ -125,10 +125,10 @@ FloatBox floatBox(const Box& b, double slack) { return ::floatBox(b.x0, b.x1, b.
 struct Builder {
     FrameIndex& index;
     const std::vector<ElementFrame>& frames;
-    std::vector<int32_t> order;   // frame slots, split in place
-    std::vector<Box> boxes;       // by slot
+    std::vector<int32_t> order;            // frame slots, split in place
+    std::vector<Box> boxes;                // by slot
     std::vector<double> centreX, centreY;  // by slot: centre of the box
-    double floatSlack = 0;        // of the float boxes the search tests
+    double floatSlack = 0;                 // of the float boxes the search tests
 
     double centre(int32_t slot, bool alongX) const {
         return alongX ? centreX[static_cast<size_t>(slot)] : centreY[static_cast<size_t>(slot)];
@@ -304,10 +304,13 @@ struct IndexSearch {
     uint32_t enters(const FrameIndex::Node& n, Lanes& entry) const {
         const Lanes ox = splat(slabs.ox), oy = splat(slabs.oy);
         const Lanes ix = splat(slabs.ix), iy = splat(slabs.iy);
-        const Lanes nx = (loadLanes(n.bounds[slabs.nearX]) - ox) * ix;
-        const Lanes fx = (loadLanes(n.bounds[slabs.farX]) - ox) * ix;
-        const Lanes ny = (loadLanes(n.bounds[slabs.nearY]) - oy) * iy;
-        const Lanes fy = (loadLanes(n.bounds[slabs.farY]) - oy) * iy;
+        const Lanes tx0 = (loadLanes(n.bounds[0]) - ox) * ix;
+        const Lanes tx1 = (loadLanes(n.bounds[1]) - ox) * ix;
+        const Lanes ty0 = (loadLanes(n.bounds[2]) - oy) * iy;
+        const Lanes ty1 = (loadLanes(n.bounds[3]) - oy) * iy;
+        // The lesser distance is where the slab starts (as in the leaves).
+        const Lanes nx = tx0 < tx1 ? tx0 : tx1, fx = tx0 < tx1 ? tx1 : tx0;
+        const Lanes ny = ty0 < ty1 ? ty0 : ty1, fy = ty0 < ty1 ? ty1 : ty0;
         const Lanes lo = greater(nx, ny), hi = lesser(fx, fy);
         entry = lo;
         // Entered where the slabs overlap somewhere ahead of the start.

@@ -25,7 +25,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <utility>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -50,8 +49,7 @@ float roundUp(double v) {
 }  // namespace
 
 FloatBox floatBox(double x0, double x1, double y0, double y1, double slack) {
-    return {roundDown(x0 - slack), roundUp(x1 + slack), roundDown(y0 - slack),
-            roundUp(y1 + slack)};
+    return {roundDown(x0 - slack), roundUp(x1 + slack), roundDown(y0 - slack), roundUp(y1 + slack)};
 }
 
 void setLane(BoxGroup& group, int32_t lane, const FloatBox& b) {
@@ -86,20 +84,24 @@ struct NarrowBits {
 // One group's slab test; the ray's figures come splatted.
 struct Slabs {
     Eight ox, oy, ix, iy, best;
-    int nearX, farX, nearY, farY;
 };
 
 // Bits of the boxes of one group the ray enters; where, into entry when
 // one is given.
 template <class Bits, bool kEntries>
 inline uint32_t enteredGroup(const BoxGroup& b, const Slabs& s, float* entry) {
-    Eight nearX, farX, nearY, farY;
-    std::memcpy(&nearX, b.bounds[s.nearX], sizeof nearX);
-    std::memcpy(&farX, b.bounds[s.farX], sizeof farX);
-    std::memcpy(&nearY, b.bounds[s.nearY], sizeof nearY);
-    std::memcpy(&farY, b.bounds[s.farY], sizeof farY);
-    const Eight nx = (nearX - s.ox) * s.ix, fx = (farX - s.ox) * s.ix;
-    const Eight ny = (nearY - s.oy) * s.iy, fy = (farY - s.oy) * s.iy;
+    Eight x0, x1, y0, y1;
+    std::memcpy(&x0, b.bounds[0], sizeof x0);
+    std::memcpy(&x1, b.bounds[1], sizeof x1);
+    std::memcpy(&y0, b.bounds[2], sizeof y0);
+    std::memcpy(&y1, b.bounds[3], sizeof y1);
+    // Moving down an axis, the upper bound comes first: the lesser distance
+    // is where the slab starts. No branch on the direction, whose signs
+    // are as good as random from one search to the next.
+    const Eight tx0 = (x0 - s.ox) * s.ix, tx1 = (x1 - s.ox) * s.ix;
+    const Eight ty0 = (y0 - s.oy) * s.iy, ty1 = (y1 - s.oy) * s.iy;
+    const Eight nx = tx0 < tx1 ? tx0 : tx1, fx = tx0 < tx1 ? tx1 : tx0;
+    const Eight ny = ty0 < ty1 ? ty0 : ty1, fy = ty0 < ty1 ? ty1 : ty0;
     const Eight lo = nx > ny ? nx : ny, hi = fx < fy ? fx : fy;
     if constexpr (kEntries) std::memcpy(entry, &lo, sizeof lo);
     // Entered where the slabs overlap somewhere ahead of the start and
@@ -110,26 +112,21 @@ inline uint32_t enteredGroup(const BoxGroup& b, const Slabs& s, float* entry) {
 }
 
 template <class Bits>
-inline uint64_t enteredLeaf(const LeafBoxes& leaf,
-                                                   const BoxGroup* groups, const RaySlabs& ray,
-                                                   float best, float* entry) {
+inline uint64_t enteredLeaf(const LeafBoxes& leaf, const BoxGroup* groups, const RaySlabs& ray,
+                            float best, float* entry) {
     Slabs s;
     Bits::splat(s.ox, ray.ox);
     Bits::splat(s.oy, ray.oy);
     Bits::splat(s.ix, ray.ix);
     Bits::splat(s.iy, ray.iy);
     Bits::splat(s.best, best);
-    s.nearX = ray.nearX;
-    s.farX = ray.farX;
-    s.nearY = ray.nearY;
-    s.farY = ray.farY;
     uint32_t outer = leaf.count == 1 ? 1 : enteredGroup<Bits, false>(leaf.outer, s, nullptr);
     uint64_t entered = 0;
     for (; outer != 0; outer &= outer - 1) {
         const int g = std::countr_zero(outer);
-        entered |= uint64_t{enteredGroup<Bits, true>(groups[leaf.first + g], s,
-                                                     entry + kBoxLanes * g)}
-                   << (kBoxLanes * g);
+        entered |=
+            uint64_t{enteredGroup<Bits, true>(groups[leaf.first + g], s, entry + kBoxLanes * g)}
+            << (kBoxLanes * g);
     }
     return entered;
 }
@@ -149,15 +146,15 @@ struct WideBits {
 };
 
 __attribute__((target("avx"), flatten)) uint64_t enteredWide(const LeafBoxes& leaf,
-                                                     const BoxGroup* groups,
-                                                     const RaySlabs& ray, float best,
-                                                     float* entry) {
+                                                             const BoxGroup* groups,
+                                                             const RaySlabs& ray, float best,
+                                                             float* entry) {
     return enteredLeaf<WideBits>(leaf, groups, ray, best, entry);
 }
 #endif
 
-[[gnu::flatten]] uint64_t enteredNarrow(const LeafBoxes& leaf, const BoxGroup* groups, const RaySlabs& ray,
-                       float best, float* entry) {
+[[gnu::flatten]] uint64_t enteredNarrow(const LeafBoxes& leaf, const BoxGroup* groups,
+                                        const RaySlabs& ray, float best, float* entry) {
     return enteredLeaf<NarrowBits>(leaf, groups, ray, best, entry);
 }
 

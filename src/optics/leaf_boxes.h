@@ -10,7 +10,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <utility>
 
 constexpr int32_t kBoxLanes = 8;
 
@@ -20,11 +19,9 @@ struct BoxGroup {
     float bounds[4][kBoxLanes];
 };
 
-// A ray as the slab test sees it: start, inverse direction, and the
-// bounds it crosses first and last along each axis (indices into bounds).
+// A ray as the slab test sees it: start and inverse direction.
 struct RaySlabs {
     float ox = 0, oy = 0, ix = 0, iy = 0;
-    int nearX = 0, farX = 1, nearY = 2, farY = 3;
 };
 
 // (x, y): a start within the `scale` the boxes were made for (floatBox);
@@ -35,9 +32,6 @@ inline RaySlabs raySlabs(double x, double y, double dx, double dy) {
     s.oy = static_cast<float>(y);
     s.ix = 1 / static_cast<float>(dx);
     s.iy = 1 / static_cast<float>(dy);
-    // Moving down an axis, the upper bound comes first.
-    if (std::signbit(s.ix)) std::swap(s.nearX, s.farX);
-    if (std::signbit(s.iy)) std::swap(s.nearY, s.farY);
     return s;
 }
 
@@ -76,10 +70,9 @@ using BoxPass = uint64_t (*)(const LeafBoxes& leaf, const BoxGroup* groups, cons
 BoxPass boxPass(bool wide);
 
 // Bit 8 g + i set where the ray enters box i of group g of the leaf at a
-// distance at or below `best` (floatAtOrAbove the best hit so far), with the box not wholly behind its start;
-// entry[8 g + i] gets the distance at which it enters (below 0 when it
-// starts inside). Along an axis the ray does not move, 1/0 makes the slab all or
-// nothing; a ray on a float box's edge may miss it, which the widening
-// allows.
+// distance at or below `best` (floatAtOrAbove the best hit so far), with the box not wholly behind
+// its start; entry[8 g + i] gets the distance at which it enters (below 0 when it starts inside).
+// Along an axis the ray does not move, 1/0 makes the slab all or nothing; a ray on a float box's
+// edge may miss it, which the widening allows.
 uint64_t enteredBoxes(const LeafBoxes& leaf, const BoxGroup* groups, const RaySlabs& ray,
                       float best, float* entry, bool wide);

@@ -40,8 +40,7 @@ struct TestLeaf {
         for (size_t i = 0; i < boxes.size(); ++i) {
             if (i % kBoxLanes == 0) {
                 groups.emplace_back();
-                for (int32_t lane = 0; lane < kBoxLanes; ++lane)
-                    setLane(groups.back(), lane, none);
+                for (int32_t lane = 0; lane < kBoxLanes; ++lane) setLane(groups.back(), lane, none);
             }
             const std::vector<double>& b = boxes[i];
             setLane(groups.back(), static_cast<int32_t>(i % kBoxLanes),
@@ -77,8 +76,7 @@ std::vector<bool> widths() {
 TEST(LeafBoxes, WhichBoxesARayEnters) {
     // A box ahead on the ray, one it starts inside, one behind it, and in a
     // second group one far up in y.
-    std::vector<std::vector<double>> boxes = {
-        {10, 12, -1, 1}, {-1, 1, -1, 1}, {-12, -10, -1, 1}};
+    std::vector<std::vector<double>> boxes = {{10, 12, -1, 1}, {-1, 1, -1, 1}, {-12, -10, -1, 1}};
     for (int i = 3; i < 8; ++i) boxes.push_back({kNaN, kNaN, kNaN, kNaN});
     boxes.push_back({10, 12, 50, 52});
     const TestLeaf leaf(boxes, 100);
@@ -103,7 +101,8 @@ TEST(LeafBoxes, WhichBoxesARayEnters) {
         for (const bool wide : widths()) {
             SCOPED_TRACE(std::string(c.what) + (wide ? " (wide)" : " (narrow)"));
             float entry[64];
-            const uint64_t bits = leaf.entered(raySlabs(c.x, c.y, c.dx, c.dy), c.bestT, entry, wide);
+            const uint64_t bits =
+                leaf.entered(raySlabs(c.x, c.y, c.dx, c.dy), c.bestT, entry, wide);
             EXPECT_EQ(bits, c.entered);
             // Entered a little before the double box, never after it.
             if (c.entered & 1) {
