@@ -1,8 +1,11 @@
-// Element interactions: what leaves the point where a ray meets an element
-// (reflected, refracted, diffracted, split or filtered children). The one
-// way children are made, spawnRay, is in optics/child_ray.h.
+// Element interactions: the ray where it meets an element, reflection and
+// refraction, and what launch rays need before their first interaction.
+// The rules are in optics/interaction_rules.h; the one way children are
+// made, spawnRay, in optics/child_ray.h.
 #pragma once
 
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -30,7 +33,10 @@ struct LocalDir {
 };
 
 // d mirrored about the unit normal n: d - 2 (d . n) n.
-LocalDir reflect(double du, double dv, double nu, double nv);
+inline LocalDir reflect(double du, double dv, double nu, double nv) {
+    const double dn = du * nu + dv * nv;
+    return {du - 2 * dn * nu, dv - 2 * dn * nv};
+}
 
 // Snell refraction of d at the unit normal n, which points back into the
 // medium d comes from; eta = n_in / n_out. Beyond the critical angle the
@@ -39,15 +45,17 @@ struct Refraction {
     LocalDir dir;
     bool totalReflection = false;
 };
-Refraction refract(double du, double dv, double nu, double nv, double eta);
+inline Refraction refract(double du, double dv, double nu, double nv, double eta) {
+    const double dn = du * nu + dv * nv;
+    const double cosI = -dn;
+    const double k = 1 - eta * eta * (1 - cosI * cosI);
+    if (k < 0) return {reflect(du, dv, nu, nv), true};
+    const double a = eta * cosI - std::sqrt(k);
+    return {{eta * du + a * nu, eta * dv + a * nv}, false};
+}
 
 // Sets r.plainJones when r's matrix and light allow it (launch rays).
 void notePlainJones(Ray& r);
 
 // The most children one interaction makes: a grating's orders -3 .. 3.
 inline constexpr size_t kMostChildren = 7;
-
-// Runs the element's interaction for the ray meeting it. The stack must
-// have room for kMostChildren rays. Returns the total
-// power of the children.
-double interact(TraceContext& ctx, const RayAtSurface& at);

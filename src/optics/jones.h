@@ -84,13 +84,29 @@ inline Jones signedJones(uint8_t signs) {
 // (s b.re - 0 b.im, s b.im + 0 b.re): the real part is s b.re on the
 // diagonal and off it a difference of zeros, negative only for
 // -0 - (+0); the imaginary part a sum of zeros, negative only when both are.
-inline uint8_t signDiagonalTimes(double s0, double s1, uint8_t signs) {
+// flip: 0x0F when s0 is negative, plus 0xF0 when s1 is.
+constexpr uint8_t signDiagonalBits(unsigned flip, unsigned signs) {
     constexpr unsigned kReal = 0x55, kImag = 0xAA, kOffReal = 0x14;
-    const unsigned b = signs;
-    const unsigned x = b ^ ((std::signbit(s0) ? 0x0Fu : 0u) | (std::signbit(s1) ? 0xF0u : 0u));
-    const unsigned re = x & kReal & ~((b >> 1) & kOffReal);
-    const unsigned im = x & (b << 1) & kImag;
+    const unsigned x = signs ^ flip;
+    const unsigned re = x & kReal & ~((signs >> 1) & kOffReal);
+    const unsigned im = x & (signs << 1) & kImag;
     return static_cast<uint8_t>(re | im);
+}
+
+// Looked up: a step of plain light is then two loads.
+struct SignDiagonalTable {
+    uint8_t bits[4][256] = {};
+    constexpr SignDiagonalTable() {
+        for (unsigned n = 0; n < 4; ++n)
+            for (unsigned b = 0; b < 256; ++b)
+                bits[n][b] = signDiagonalBits((n & 1 ? 0x0Fu : 0u) | (n & 2 ? 0xF0u : 0u), b);
+    }
+};
+inline constexpr SignDiagonalTable kSignDiagonalTable;
+
+inline uint8_t signDiagonalTimes(double s0, double s1, uint8_t signs) {
+    const unsigned n = (std::signbit(s0) ? 1u : 0u) | (std::signbit(s1) ? 2u : 0u);
+    return kSignDiagonalTable.bits[n][signs];
 }
 
 inline Jones operator*(const Jones& a, double s) {

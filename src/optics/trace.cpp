@@ -22,7 +22,7 @@
 
 #include "model/units.h"
 #include "optics/geometry.h"
-#include "optics/interactions.h"
+#include "optics/interaction_rules.h"
 #include "optics/trace_reference.h"
 #include "optics/trace_work.h"
 
@@ -85,17 +85,6 @@ bool beyondLimits(const TraceWork& w, const Ray& r) {
     if (!(f.type == Detector && at.du < 0)) addAbsorbed(ctx, std::max(0.0, r.power - passed));
 }
 
-// A launch ray, not yet measured against the limits.
-[[gnu::always_inline]] inline void traceLaunch(const TraceWork& w, TraceContext& ctx, Ray r) {
-    if (beyondLimits(w, r)) {
-        addAbsorbed(ctx, r.power);
-        return;
-    }
-    notePlainJones(r);
-    ctx.stack->makeRoom(kMostChildren);
-    traceStep(w, ctx, r);
-}
-
 // Rays whose children are all traced.
 void popSpent(RayStack& stack) {
     while (!stack.empty() && stack.back().state == RayState::Spent) stack.pop_back();
@@ -119,6 +108,21 @@ void popSpent(RayStack& stack) {
     }
     stack.pop_back();
     popSpent(stack);
+}
+
+// A launch ray, not yet measured against the limits. Within them it goes
+// on the stack, to be traced from there like every other ray: the loops
+// hold one copy of the step.
+[[gnu::always_inline]] inline void traceLaunch(const TraceWork& w, TraceContext& ctx, Ray r) {
+    if (beyondLimits(w, r)) {
+        addAbsorbed(ctx, r.power);
+        return;
+    }
+    notePlainJones(r);
+    RayStack& stack = *ctx.stack;
+    stack.makeRoom(1);
+    stack.next() = r;
+    stack.push();
 }
 
 TraceRegion tracedRegion(const Bench& bench, const TraceSettings& settings) {
