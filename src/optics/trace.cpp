@@ -33,6 +33,8 @@ float brightness(const Ray& r) {
 }
 
 // A ray that meets nothing ends on the border of the traced region.
+// kRecord, here and below: the loop writes to ctx.record, not the result.
+template <bool kRecord>
 void escape(const TraceWork& w, TraceContext& ctx, const Ray& r) {
     const TraceRegion& region = w.region;
     const double tx = r.dx > 0   ? (region.xMax - r.x) / r.dx
@@ -46,7 +48,7 @@ void escape(const TraceWork& w, TraceContext& ctx, const Ray& r) {
         appendSegment(ctx, {r.x, r.y, r.x + t * r.dx, r.y + t * r.dy,
                             static_cast<float>(r.wavelength), brightness(r)});
     }
-    addLeftBench(ctx, r.power);
+    addLeftBench(ctx, r.power, kRecord);
 }
 
 // The limits a ray is measured against; children are, as they are made.
@@ -58,13 +60,14 @@ bool beyondLimits(const TraceWork& w, const Ray& r) {
 // One ray within the limits: escaping, or met by the nearest element, whose
 // interaction pushes the children; what it does not pass on is absorbed.
 // Inline in both loops: a small trace is little else.
+template <bool kRecord>
 [[gnu::always_inline]] inline void traceStep(const TraceWork& w, TraceContext& ctx,
                                              const Ray& r) {
     const NearestHit nearest = w.indexed
                                    ? nearestHitIndexed(r, w.frames, w.index, *ctx.lenses)
                                    : nearestHitLinear(r, w.frames, *ctx.lenses);
     if (!nearest.frame) {
-        escape(w, ctx, r);
+        escape<kRecord>(w, ctx, r);
         return;
     }
     const SurfaceHit& hit = nearest.hit;
@@ -82,7 +85,7 @@ bool beyondLimits(const TraceWork& w, const Ray& r) {
     appendSegment(ctx, {r.x, r.y, at.x, at.y, static_cast<float>(r.wavelength), brightness(r)});
     const double passed = interact(ctx, at);
     // A detector's face booked the ray's power as arrived.
-    if (!(f.type == Detector && at.du < 0)) addAbsorbed(ctx, std::max(0.0, r.power - passed));
+    if (!(f.type == Detector && at.du < 0)) addAbsorbed(ctx, std::max(0.0, r.power - passed), kRecord);
 }
 
 // Rays whose children are all traced.
@@ -92,15 +95,16 @@ void popSpent(RayStack& stack) {
 
 // The ray on top of the stack; a dropped one only books its power. A live
 // one is traced where it lies, its children pushed above it.
+template <bool kRecord>
 [[gnu::always_inline]] inline void tracePopped(const TraceWork& w, TraceContext& ctx) {
     RayStack& stack = *ctx.stack;
     const size_t slot = stack.size() - 1;
     if (stack.back().state == RayState::Dropped) {
-        addAbsorbed(ctx, stack.back().power);
+        addAbsorbed(ctx, stack.back().power, kRecord);
     } else {
         // Room for the children first: the slots must not move under it.
         stack.makeRoom(kMostChildren);
-        traceStep(w, ctx, stack.back());
+        traceStep<kRecord>(w, ctx, stack.back());
         if (stack.size() > slot + 1) {
             stack.slots[slot].state = RayState::Spent;
             return;
@@ -113,9 +117,10 @@ void popSpent(RayStack& stack) {
 // A launch ray, not yet measured against the limits. Within them it goes
 // on the stack, to be traced from there like every other ray: the loops
 // hold one copy of the step.
+template <bool kRecord>
 [[gnu::always_inline]] inline void traceLaunch(const TraceWork& w, TraceContext& ctx, Ray r) {
     if (beyondLimits(w, r)) {
-        addAbsorbed(ctx, r.power);
+        addAbsorbed(ctx, r.power, kRecord);
         return;
     }
     notePlainJones(r);
@@ -294,9 +299,9 @@ TraceStop traceInOrder(const TraceWork& w, TraceContext& ctx, LaunchCursor& curs
         if (stack.empty()) {
             if (cancelled(control)) return TraceStop::Cancelled;
             if (handOver > 0 && ctx.segments->size() >= handOver) return TraceStop::HandOver;
-            traceLaunch(w, ctx, takeLaunchRay(cursor));
+            traceLaunch<false>(w, ctx, takeLaunchRay(cursor));
         } else {
-            tracePopped(w, ctx);
+            tracePopped<false>(w, ctx);
         }
     }
 }
@@ -308,13 +313,13 @@ void traceRecorded(const TraceWork& w, TraceContext& ctx, LaunchCursor& cursor, 
     while (cursor.next < end) {
         if (stop.load(std::memory_order_relaxed)) return;
         if (record.segments.size() >= cap) return;
-        traceLaunch(w, ctx, takeLaunchRay(cursor));
+        traceLaunch<true>(w, ctx, takeLaunchRay(cursor));
         while (!stack.empty()) {
             if (record.segments.size() >= cap) {
                 stack.clear();
                 return;
             }
-            tracePopped(w, ctx);
+            tracePopped<true>(w, ctx);
         }
         record.launchEnds.push_back(recordEnd(record));
     }

@@ -86,18 +86,25 @@ inline void appendSegment(TraceContext& ctx, const RaySegment& segment) {
     segs.push_back(segment);
 }
 
-inline void addAbsorbed(TraceContext& ctx, double power) {
-    if (ctx.record)
+// recorded: ctx.record is set; a loop that knows passes a constant.
+inline void addAbsorbed(TraceContext& ctx, double power, bool recorded) {
+    if (recorded)
         ctx.record->absorbed.push_back(power);
     else
         ctx.result->absorbed += power;
 }
+inline void addAbsorbed(TraceContext& ctx, double power) {
+    addAbsorbed(ctx, power, ctx.record != nullptr);
+}
 
-inline void addLeftBench(TraceContext& ctx, double power) {
-    if (ctx.record)
+inline void addLeftBench(TraceContext& ctx, double power, bool recorded) {
+    if (recorded)
         ctx.record->leftBench.push_back(power);
     else
         ctx.result->leftBench += power;
+}
+inline void addLeftBench(TraceContext& ctx, double power) {
+    addLeftBench(ctx, power, ctx.record != nullptr);
 }
 
 // A hit on the face of the detector in frame slot `slot`.
