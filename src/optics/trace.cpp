@@ -85,7 +85,8 @@ template <bool kRecord>
     appendSegment(ctx, {r.x, r.y, at.x, at.y, static_cast<float>(r.wavelength), brightness(r)});
     const double passed = interact(ctx, at);
     // A detector's face booked the ray's power as arrived.
-    if (!(f.type == Detector && at.du < 0)) addAbsorbed(ctx, std::max(0.0, r.power - passed), kRecord);
+    if (!(f.type == Detector && at.du < 0))
+        addAbsorbed(ctx, std::max(0.0, r.power - passed), kRecord);
 }
 
 // Rays whose children are all traced.

@@ -95,7 +95,8 @@ TEST(SpeedShortcuts, PlainJonesSignsFollowTheProductToTheBit) {
             EXPECT_EQ(transmittedShare(j, c), 1.0);
         for (const auto& s : signs) {
             const Jones expected = diagonalTimes(Complex(s[0], 0), Complex(s[1], 0), j);
-            const Jones got = signedJones(signDiagonalTimes(s[0], s[1], static_cast<uint8_t>(bits)));
+            const Jones got =
+                signedJones(signDiagonalTimes(s[0], s[1], static_cast<uint8_t>(bits)));
             EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << s[0] << ", " << s[1];
         }
     }
