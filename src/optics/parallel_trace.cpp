@@ -119,7 +119,7 @@ void traceInParallel(const TraceWork& w, TraceContext& direct, int64_t first, in
     RaySegment* const room = direct.segments->data();
     tbb::enumerable_thread_specific<Worker> workers([&w] {
         Worker worker;
-        worker.stack.reserve(256);
+        worker.stack.reserve(16);
         worker.lenses.entries.resize(static_cast<size_t>(w.idealLenses));
         return worker;
     });

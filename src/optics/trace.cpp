@@ -223,7 +223,7 @@ TraceResult runTrace(const Bench& bench, const TraceSettings& settings, const Tr
         std::max<size_t>(1024, static_cast<size_t>(std::min<int64_t>(w.plan.total, 1 << 20)) * 8)));
 
     RayStack stack;
-    stack.reserve(256);
+    stack.reserve(16);
     LensCache lenses;
     lenses.entries.resize(static_cast<size_t>(w.idealLenses));
     TraceContext ctx{.stack = &stack,
