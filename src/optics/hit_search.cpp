@@ -32,12 +32,12 @@ constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
 // Deeper than any tree of the splits below over a bench's elements.
 constexpr int kStackDepth = 128;
 constexpr int kBins = 16;
-// Frames a leaf holds: eight groups of eight, one bit each in the scan. A
-// vector pass over the boxes of the groups and then over the frames of the
-// few groups a ray enters costs less than walking boxes down to each.
+// Frames a leaf holds (whole groups, at most 64: one bit each in the scan).
+// A vector pass over a few dozen frames costs less than walking boxes down
+// to each; 40 keeps a ring of thirty boxed in by four mirrors in one leaf.
 constexpr int32_t kGroup = kBoxLanes;
-constexpr int32_t kLeafSize = kGroup * kGroup;
-static_assert(kLeafSize <= 64);
+constexpr int32_t kLeafSize = 40;
+static_assert(kLeafSize % kGroup == 0 && kLeafSize <= 64);
 
 // frameHit, inlined into both searches.
 [[gnu::always_inline]] inline std::optional<SurfaceHit> hitOf(const ElementFrame& f, const Ray& r,
@@ -118,8 +118,6 @@ Box frameBox(const ElementFrame& f, double u0, double u1, double slack) {
     return b;
 }
 
-int32_t groupsFor(int32_t frames) { return (frames + kGroup - 1) / kGroup; }
-
 FloatBox floatBox(const Box& b, double slack) { return ::floatBox(b.x0, b.x1, b.y0, b.y1, slack); }
 
 struct Builder {
@@ -136,11 +134,8 @@ struct Builder {
 
     // Splits [begin, end) where the children's summed half perimeters,
     // weighted by their counts, are least, trying kBins planes along each
-    // axis; at the middle when the centres coincide. With a budget of
-    // groups, weighted by the groups each side needs instead, within the
-    // budget: a group costs one vector pass however full it is.
-    int32_t split(int32_t begin, int32_t end, int32_t budget = 0) {
-        const auto weight = [budget](int32_t n) { return budget ? groupsFor(n) : n; };
+    // axis; at the middle when the centres coincide.
+    int32_t split(int32_t begin, int32_t end) {
         Box spread;
         for (int32_t i = begin; i < end; ++i) {
             const int32_t s = order[static_cast<size_t>(i)];
@@ -173,16 +168,15 @@ struct Builder {
             for (int b = 0; b < kBins - 1; ++b) {
                 include(acc, binBox[b]);
                 n += binCount[b];
-                leftCost[b] = n > 0 ? weight(n) * halfPerimeter(acc) : 0;
+                leftCost[b] = n > 0 ? n * halfPerimeter(acc) : 0;
             }
             acc = Box{};
             n = 0;
             for (int b = kBins - 1; b > 0; --b) {
                 include(acc, binBox[b]);
                 n += binCount[b];
-                const double cost = leftCost[b - 1] + (n > 0 ? weight(n) * halfPerimeter(acc) : 0);
-                const bool fits = !budget || groupsFor(n) + groupsFor(end - begin - n) <= budget;
-                if (cost < bestCost && n > 0 && n < end - begin && fits) {
+                const double cost = leftCost[b - 1] + (n > 0 ? n * halfPerimeter(acc) : 0);
+                if (cost < bestCost && n > 0 && n < end - begin) {
                     bestCost = cost;
                     bestAlongX = alongX;
                     bestBin = b;
@@ -200,50 +194,23 @@ struct Builder {
         return begin + (end - begin) / 2;
     }
 
-    // Splits [begin, end) into runs of at most a group at the same planes
-    // as the tree, in at most `budget` runs (enough for the count); appends
-    // the end of each run and returns how many it made.
-    int32_t groupRuns(int32_t begin, int32_t end, int32_t budget, std::vector<int32_t>& ends) {
-        if (end - begin <= kGroup) {
-            ends.push_back(end);
-            return 1;
-        }
-        int32_t mid = split(begin, end, budget);
-        // Where no plane keeps within the budget, whole groups on the left.
-        if (groupsFor(mid - begin) + groupsFor(end - mid) > budget)
-            mid = begin + std::max(kGroup, (mid - begin) / kGroup * kGroup);
-        const int32_t left = groupRuns(begin, mid, budget - groupsFor(end - mid), ends);
-        return left + groupRuns(mid, end, budget - left, ends);
-    }
-
-    // Lays the frames [begin, end) out as a leaf of groups of nearby frames,
-    // with the box of each group; returns its child code.
+    // Lays the frames [begin, end) out as a leaf; returns its child code.
     int32_t leaf(int32_t begin, int32_t end) {
-        std::vector<int32_t> ends;
-        groupRuns(begin, end, kGroup, ends);
-        LeafBoxes& l = index.leaves.emplace_back();
+        FrameIndex::Leaf l;
         l.first = static_cast<int32_t>(index.groups.size());
-        l.count = static_cast<int32_t>(ends.size());
-        const FloatBox none = {kNaNf, kNaNf, kNaNf, kNaNf};
-        for (int32_t lane = 0; lane < kGroup; ++lane) setLane(l.outer, lane, none);
-        int32_t at = begin;
-        for (int32_t g = 0; g < l.count; ++g) {
+        for (int32_t i = begin; i < end; i += kGroup) {
             BoxGroup& group = index.groups.emplace_back();
-            FloatBox all = {kInfF, -kInfF, kInfF, -kInfF};
-            for (int32_t lane = 0; lane < kGroup; ++lane, ++at) {
-                const bool real = at < ends[static_cast<size_t>(g)];
-                const int32_t slot = real ? order[static_cast<size_t>(at)] : -1;
-                const FloatBox b =
-                    real ? floatBox(boxes[static_cast<size_t>(slot)], floatSlack) : none;
-                setLane(group, lane, b);
+            for (int32_t lane = 0; lane < kGroup; ++lane) {
+                const bool real = i + lane < end;
+                const int32_t slot = real ? order[static_cast<size_t>(i + lane)] : -1;
+                setLane(group, lane,
+                        real ? floatBox(boxes[static_cast<size_t>(slot)], floatSlack)
+                             : FloatBox{kNaNf, kNaNf, kNaNf, kNaNf});
                 index.slot.push_back(slot);
-                if (!real) continue;
-                all = {std::min(all.x0, b.x0), std::max(all.x1, b.x1), std::min(all.y0, b.y0),
-                       std::max(all.y1, b.y1)};
             }
-            at = ends[static_cast<size_t>(g)];
-            setLane(l.outer, g, all);
         }
+        l.count = static_cast<int32_t>(index.groups.size()) - l.first;
+        index.leaves.push_back(l);
         return ~static_cast<int32_t>(index.leaves.size() - 1);
     }
 
@@ -299,18 +266,31 @@ struct IndexSearch {
         best.hit.t = kInf;
     }
 
+    // The ray as the node tests see it: splatted, and the bound of each
+    // axis it meets first (indices into bounds), so that each step down the
+    // tree, which waits on the one before, takes as few operations as
+    // can be.
+    struct NodeSlabs {
+        Lanes ox, oy, ix, iy;
+        int nearX, farX, nearY, farY;
+    };
+    NodeSlabs nodeSlabs() const {
+        NodeSlabs n{splat(slabs.ox), splat(slabs.oy), splat(slabs.ix), splat(slabs.iy), 0, 1, 2, 3};
+        // Moving down an axis, the upper bound comes first.
+        n.nearX = std::signbit(slabs.ix);
+        n.farX = n.nearX ^ 1;
+        n.nearY = 2 + std::signbit(slabs.iy);
+        n.farY = n.nearY ^ 1;
+        return n;
+    }
+
     // Bit i set where the ray enters the box of child i of the node at or
     // before the best distance; `entry` gets where it enters each.
-    uint32_t enters(const FrameIndex::Node& n, Lanes& entry) const {
-        const Lanes ox = splat(slabs.ox), oy = splat(slabs.oy);
-        const Lanes ix = splat(slabs.ix), iy = splat(slabs.iy);
-        const Lanes tx0 = (loadLanes(n.bounds[0]) - ox) * ix;
-        const Lanes tx1 = (loadLanes(n.bounds[1]) - ox) * ix;
-        const Lanes ty0 = (loadLanes(n.bounds[2]) - oy) * iy;
-        const Lanes ty1 = (loadLanes(n.bounds[3]) - oy) * iy;
-        // The lesser distance is where the slab starts (as in the leaves).
-        const Lanes nx = tx0 < tx1 ? tx0 : tx1, fx = tx0 < tx1 ? tx1 : tx0;
-        const Lanes ny = ty0 < ty1 ? ty0 : ty1, fy = ty0 < ty1 ? ty1 : ty0;
+    uint32_t enters(const FrameIndex::Node& n, const NodeSlabs& s, Lanes& entry) const {
+        const Lanes nx = (loadLanes(n.bounds[s.nearX]) - s.ox) * s.ix;
+        const Lanes fx = (loadLanes(n.bounds[s.farX]) - s.ox) * s.ix;
+        const Lanes ny = (loadLanes(n.bounds[s.nearY]) - s.oy) * s.iy;
+        const Lanes fy = (loadLanes(n.bounds[s.farY]) - s.oy) * s.iy;
         const Lanes lo = greater(nx, ny), hi = lesser(fx, fy);
         entry = lo;
         // Entered where the slabs overlap somewhere ahead of the start.
@@ -330,9 +310,10 @@ struct IndexSearch {
 
     // Tries the frames of a leaf whose boxes the ray enters, nearest entry
     // first, until the entry is beyond the best hit.
-    void scan(const LeafBoxes& leaf) {
+    void scan(const FrameIndex::Leaf& leaf) {
         float entry[kLeafSize];
-        uint64_t entered = index.pass(leaf, index.groups.data(), slabs, bestAbove, entry);
+        uint64_t entered =
+            index.pass(index.groups.data() + leaf.first, leaf.count, slabs, bestAbove, entry);
         const int32_t* slots = index.slot.data() + kGroup * leaf.first;
         while (entered != 0) {
             int k = std::countr_zero(entered);
@@ -447,6 +428,7 @@ NearestHit nearestHitIndexed(const Ray& r, const std::vector<ElementFrame>& fram
 
     // Nearest child first; the farther one waits on the stack with its
     // entry, and is dropped when the best hit is nearer by its turn.
+    const IndexSearch::NodeSlabs nodeSlabs = s.nodeSlabs();
     int32_t pendingChild[kStackDepth];
     float pendingEntry[kStackDepth];
     int depth = 0;
@@ -455,7 +437,7 @@ NearestHit nearestHitIndexed(const Ray& r, const std::vector<ElementFrame>& fram
         if (child >= 0) {
             const FrameIndex::Node& n = index.nodes[static_cast<size_t>(child)];
             Lanes lo;
-            const uint32_t in = s.enters(n, lo);
+            const uint32_t in = s.enters(n, nodeSlabs, lo);
             if (in == 3) {
                 const int nearer = lo[1] < lo[0];
                 pendingChild[depth] = n.child[1 - nearer];

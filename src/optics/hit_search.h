@@ -26,15 +26,18 @@ NearestHit nearestHitLinear(const Ray& r, const std::vector<ElementFrame>& frame
 
 // A bounding-volume hierarchy over the boxes that hold each frame's
 // surfaces, built once per trace, with the frames of each leaf laid out for
-// the two-step vector pass. Frames whose surfaces have no finite bound are
-// tried on every search, as the scan tries them.
+// one vector pass. Frames whose surfaces have no finite bound are tried on
+// every search, as the scan tries them.
 struct FrameIndex {
     // The frames in leaf order, eight a group, and the slot of each. Each
-    // group is filled up with entries no ray enters (a box of no numbers,
-    // slot -1).
+    // leaf is filled up to whole groups with entries no ray enters (a box
+    // of no numbers, slot -1).
     std::vector<BoxGroup> groups;
     std::vector<int32_t> slot;
-    std::vector<LeafBoxes> leaves;
+    struct Leaf {
+        int32_t first = 0, count = 0;  // first group, groups
+    };
+    std::vector<Leaf> leaves;
     // A node holds the boxes of its two children in lanes 0 and 1 (lanes 2
     // and 3 are boxes of no numbers). A child is a node (>= 0) or a leaf
     // (~leaf, < 0).

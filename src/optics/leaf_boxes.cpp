@@ -86,9 +86,8 @@ struct Slabs {
     Eight ox, oy, ix, iy, best;
 };
 
-// Bits of the boxes of one group the ray enters; where, into entry when
-// one is given.
-template <class Bits, bool kEntries>
+// Bits of the boxes of one group the ray enters; where, into entry.
+template <class Bits>
 inline uint32_t enteredGroup(const BoxGroup& b, const Slabs& s, float* entry) {
     Eight x0, x1, y0, y1;
     std::memcpy(&x0, b.bounds[0], sizeof x0);
@@ -103,7 +102,7 @@ inline uint32_t enteredGroup(const BoxGroup& b, const Slabs& s, float* entry) {
     const Eight nx = tx0 < tx1 ? tx0 : tx1, fx = tx0 < tx1 ? tx1 : tx0;
     const Eight ny = ty0 < ty1 ? ty0 : ty1, fy = ty0 < ty1 ? ty1 : ty0;
     const Eight lo = nx > ny ? nx : ny, hi = fx < fy ? fx : fy;
-    if constexpr (kEntries) std::memcpy(entry, &lo, sizeof lo);
+    std::memcpy(entry, &lo, sizeof lo);
     // Entered where the slabs overlap somewhere ahead of the start and
     // before the best hit. A lane of no numbers fails both tests.
     const Eight until = hi < s.best ? hi : s.best;
@@ -112,22 +111,21 @@ inline uint32_t enteredGroup(const BoxGroup& b, const Slabs& s, float* entry) {
 }
 
 template <class Bits>
-inline uint64_t enteredLeaf(const LeafBoxes& leaf, const BoxGroup* groups, const RaySlabs& ray,
-                            float best, float* entry) {
+inline uint64_t enteredLeaf(const BoxGroup* groups, int32_t count, const RaySlabs& ray, float best,
+                            float* entry) {
     Slabs s;
     Bits::splat(s.ox, ray.ox);
     Bits::splat(s.oy, ray.oy);
     Bits::splat(s.ix, ray.ix);
     Bits::splat(s.iy, ray.iy);
     Bits::splat(s.best, best);
-    uint32_t outer = leaf.count == 1 ? 1 : enteredGroup<Bits, false>(leaf.outer, s, nullptr);
+    // Every group, in a loop of a fixed length: testing first the boxes of
+    // the groups costs fewer instructions but more time, as the groups then
+    // wait on that test and on branches no one can predict.
     uint64_t entered = 0;
-    for (; outer != 0; outer &= outer - 1) {
-        const int g = std::countr_zero(outer);
-        entered |=
-            uint64_t{enteredGroup<Bits, true>(groups[leaf.first + g], s, entry + kBoxLanes * g)}
-            << (kBoxLanes * g);
-    }
+    for (int32_t g = 0; g < count; ++g)
+        entered |= uint64_t{enteredGroup<Bits>(groups[g], s, entry + kBoxLanes * g)}
+                   << (kBoxLanes * g);
     return entered;
 }
 
@@ -145,17 +143,16 @@ struct WideBits {
     }
 };
 
-__attribute__((target("avx"), flatten)) uint64_t enteredWide(const LeafBoxes& leaf,
-                                                             const BoxGroup* groups,
-                                                             const RaySlabs& ray, float best,
-                                                             float* entry) {
-    return enteredLeaf<WideBits>(leaf, groups, ray, best, entry);
+__attribute__((target("avx"), flatten)) uint64_t enteredWide(const BoxGroup* groups,
+                                                             int32_t count, const RaySlabs& ray,
+                                                             float best, float* entry) {
+    return enteredLeaf<WideBits>(groups, count, ray, best, entry);
 }
 #endif
 
-[[gnu::flatten]] uint64_t enteredNarrow(const LeafBoxes& leaf, const BoxGroup* groups,
+[[gnu::flatten]] uint64_t enteredNarrow(const BoxGroup* groups, int32_t count,
                                         const RaySlabs& ray, float best, float* entry) {
-    return enteredLeaf<NarrowBits>(leaf, groups, ray, best, entry);
+    return enteredLeaf<NarrowBits>(groups, count, ray, best, entry);
 }
 
 }  // namespace
@@ -177,7 +174,7 @@ BoxPass boxPass(bool wide) {
     return enteredNarrow;
 }
 
-uint64_t enteredBoxes(const LeafBoxes& leaf, const BoxGroup* groups, const RaySlabs& ray,
-                      float best, float* entry, bool wide) {
-    return boxPass(wide)(leaf, groups, ray, best, entry);
+uint64_t enteredBoxes(const BoxGroup* groups, int32_t count, const RaySlabs& ray, float best,
+                      float* entry, bool wide) {
+    return boxPass(wide)(groups, count, ray, best, entry);
 }

@@ -1,10 +1,8 @@
 // The box pass of the hit search over the frames of one leaf: which boxes
 // a ray enters before the best hit so far, and where. Boxes are floats,
 // eight a group, rounded outward and widened so that the float test never
-// loses a frame the ray meets; a leaf first tests the boxes of its groups
-// and then the frames of the groups it enters. Eight lanes a step where the
-// processor has the wide vector registers, four elsewhere; both compute the
-// same figures.
+// loses a frame the ray meets. Eight lanes a step where the processor has
+// the wide vector registers, four elsewhere; both compute the same figures.
 #pragma once
 
 #include <bit>
@@ -47,13 +45,6 @@ double floatBoxSlack(double scale);
 FloatBox floatBox(double x0, double x1, double y0, double y1, double slack);
 void setLane(BoxGroup& group, int32_t lane, const FloatBox& b);
 
-// The groups of one leaf: groups[0..count), at most eight, and the box of
-// each group in the same lane of `outer`.
-struct LeafBoxes {
-    BoxGroup outer;
-    int32_t first = 0, count = 0;  // into the index's groups
-};
-
 // The least float at or above t >= 0: a box entered at t is entered at it.
 inline float floatAtOrAbove(double t) {
     const float f = static_cast<float>(t);
@@ -65,14 +56,15 @@ bool wideBoxPass();
 
 // The pass below in the width asked for, to be called through the pointer
 // (the index picks it once).
-using BoxPass = uint64_t (*)(const LeafBoxes& leaf, const BoxGroup* groups, const RaySlabs& ray,
+using BoxPass = uint64_t (*)(const BoxGroup* groups, int32_t count, const RaySlabs& ray,
                              float best, float* entry);
 BoxPass boxPass(bool wide);
 
-// Bit 8 g + i set where the ray enters box i of group g of the leaf at a
-// distance at or below `best` (floatAtOrAbove the best hit so far), with the box not wholly behind
-// its start; entry[8 g + i] gets the distance at which it enters (below 0 when it starts inside).
-// Along an axis the ray does not move, 1/0 makes the slab all or nothing; a ray on a float box's
-// edge may miss it, which the widening allows.
-uint64_t enteredBoxes(const LeafBoxes& leaf, const BoxGroup* groups, const RaySlabs& ray,
+// Bit 8 g + i set where the ray enters box i of groups[g] (g < count <= 8)
+// at a distance at or below `best` (floatAtOrAbove the best hit so far),
+// with the box not wholly behind its start; entry[8 g + i] gets the
+// distance at which it enters (below 0 when it starts inside). Along an
+// axis the ray does not move, 1/0 makes the slab all or nothing; a ray on a
+// float box's edge may miss it, which the widening allows.
+uint64_t enteredBoxes(const BoxGroup* groups, int32_t count, const RaySlabs& ray,
                       float best, float* entry, bool wide);

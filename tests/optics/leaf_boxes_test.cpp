@@ -30,13 +30,11 @@ struct Lcg {
 // A leaf of the given double boxes (x0, x1, y0, y1 each), eight a group,
 // made for coordinates up to `scale`.
 struct TestLeaf {
-    LeafBoxes leaf;
     std::vector<BoxGroup> groups;
 
     TestLeaf(const std::vector<std::vector<double>>& boxes, double scale) {
         const double slack = floatBoxSlack(scale);
         const FloatBox none = floatBox(kNaN, kNaN, kNaN, kNaN, 0);
-        for (int32_t lane = 0; lane < kBoxLanes; ++lane) setLane(leaf.outer, lane, none);
         for (size_t i = 0; i < boxes.size(); ++i) {
             if (i % kBoxLanes == 0) {
                 groups.emplace_back();
@@ -46,21 +44,11 @@ struct TestLeaf {
             setLane(groups.back(), static_cast<int32_t>(i % kBoxLanes),
                     floatBox(b[0], b[1], b[2], b[3], slack));
         }
-        leaf.count = static_cast<int32_t>(groups.size());
-        for (int32_t g = 0; g < leaf.count; ++g) {
-            const float(&in)[4][kBoxLanes] = groups[static_cast<size_t>(g)].bounds;
-            FloatBox all = {in[0][0], in[1][0], in[2][0], in[3][0]};
-            for (int32_t lane = 1; lane < kBoxLanes; ++lane) {
-                if (std::isnan(in[0][lane])) continue;
-                all = {std::min(all.x0, in[0][lane]), std::max(all.x1, in[1][lane]),
-                       std::min(all.y0, in[2][lane]), std::max(all.y1, in[3][lane])};
-            }
-            setLane(leaf.outer, g, all);
-        }
     }
 
     uint64_t entered(const RaySlabs& ray, double bestT, float* entry, bool wide) const {
-        return enteredBoxes(leaf, groups.data(), ray, floatAtOrAbove(bestT), entry, wide);
+        return enteredBoxes(groups.data(), static_cast<int32_t>(groups.size()), ray,
+                            floatAtOrAbove(bestT), entry, wide);
     }
 };
 
