@@ -5,6 +5,8 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <tbb/info.h>
+#include <algorithm>
 
 #include <atomic>
 #include <cmath>
@@ -411,6 +413,12 @@ TEST(LazyLaunch, HugeLaunchFinishesWithBoundedMemory) {
 #endif
     // Run in a child whose address space is capped at its present size plus
     // 512 MB: an unbounded launch dies there instead of taking the machine.
+    // Each thread of the parallel trace reserves address space it hardly
+    // uses (its stack, and its own malloc arena of up to 64 MB), so the cap
+    // also allows 96 MB a thread; capped without it, a machine with many
+    // cores failed to start the threads.
+    const rlim_t perThread = 96ull << 20;
+    const rlim_t threads = static_cast<rlim_t>(std::max(1, tbb::info::default_concurrency()));
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -419,7 +427,8 @@ TEST(LazyLaunch, HugeLaunchFinishesWithBoundedMemory) {
             if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
             std::fclose(f);
         }
-        const rlim_t cap = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (512ull << 20);
+        const rlim_t cap =
+            static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (512ull << 20) + threads * perThread;
         rlimit lim{cap, cap};
         setrlimit(RLIMIT_AS, &lim);
         const TraceResult r = trace(b);
