@@ -66,8 +66,13 @@ inline std::optional<SurfaceHit> intersectConic(double c, double k, double verte
 }
 
 // Makes the normal of the hit a search keeps of unit length. The surfaces
-// other than conics give unit normals, which this leaves as they are.
-inline void finishHit(SurfaceHit& hit) { normalizeOrUnitX(hit.nu, hit.nv); }
+// other than conics give unit normals, which division by their length of
+// exactly 1 would leave as they are: they skip the square root and the
+// division, which every search would otherwise wait on.
+inline void finishHit(SurfaceHit& hit) {
+    if (hit.kind == HitMirror || hit.kind == HitLensFront || hit.kind == HitLensRear)
+        normalizeOrUnitX(hit.nu, hit.nv);
+}
 
 // The surfaces of each kind of frame; the first hit ahead of the ray or none.
 // Within a lens the surfaces are tried front, rear, rim, and of equal

@@ -239,6 +239,7 @@ TraceResult runTrace(const Bench& bench, const TraceSettings& settings, const Tr
         LaunchCursor all = launchCursor(w.plan, 0);
         const size_t total = static_cast<size_t>(w.plan.total);
         stack.reserve(total + 256);
+        stack.slots.resize(total);
         stack.count = total;
         for (size_t i = total; i-- > 0;) {
             Ray& r = stack.slots[i];

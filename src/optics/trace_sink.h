@@ -30,11 +30,12 @@ TraceRecord::End recordEnd(const TraceRecord& record);
 
 // The depth-first stack of rays waiting to be traced. Its slots are made
 // once and reused: a child is written field by field straight into the
-// slot above the top, then pushed, never built elsewhere and copied.
+// slot above the top, then pushed, never built elsewhere and copied. A slot
+// is made when first reached, so a small trace builds only the few it uses.
 struct RayStack {
-    std::vector<Ray> slots;
-    size_t count = 0;  // rays on the stack
-    size_t room = 0;   // slots.size(), kept to spare a division
+    std::vector<Ray> slots;  // the slots made so far
+    size_t count = 0;        // rays on the stack
+    size_t room = 0;         // slots.capacity(), kept to spare a division
 
     bool empty() const { return count == 0; }
     size_t size() const { return count; }
@@ -43,8 +44,8 @@ struct RayStack {
     void clear() { count = 0; }
     void reserve(size_t n) {
         if (room >= n) return;
-        slots.resize(n);
-        room = n;
+        slots.reserve(n);
+        room = slots.capacity();
     }
     // Room for n more rays. It may move the slots.
     void makeRoom(size_t n) {
@@ -52,9 +53,11 @@ struct RayStack {
             reserve(2 * count + n + 16);
     }
     // The slot a push would fill, within the room made; what it holds is
-    // left over.
-    Ray& next() {
+    // left over. Making it within the room never moves the others.
+    [[gnu::always_inline]] Ray& next() {
         assert(count < room);
+        if (count == slots.size()) [[unlikely]]
+            return slots.emplace_back();
         return slots[count];
     }
     void push() { ++count; }
