@@ -236,11 +236,11 @@ struct Builder {
             n.bounds[1][i] = f.x1;
             n.bounds[2][i] = f.y0;
             n.bounds[3][i] = f.y1;
-            for (int lane = 2; lane < 4; ++lane)
-                n.bounds[0][lane] = n.bounds[1][lane] = n.bounds[2][lane] = n.bounds[3][lane] =
-                    kNaNf;
             n.child[i] = child;
         }
+        FrameIndex::Node& n = index.nodes[node];
+        for (int lane = 2; lane < 4; ++lane)
+            n.bounds[0][lane] = n.bounds[1][lane] = n.bounds[2][lane] = n.bounds[3][lane] = kNaNf;
     }
 };
 

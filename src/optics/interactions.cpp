@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "model/units.h"
 
@@ -31,12 +30,7 @@ void notePlainJones(Ray& r) {
     if (!std::isfinite(c.cxx) || !std::isfinite(c.cyy) || !std::isfinite(c.cxy.real()) ||
         !std::isfinite(c.cxy.imag()) || c.cxx + c.cyy != 1.0)
         return;
-    // Launch rays start from the identity, all of whose signs are clear.
-    static constexpr Jones kIdentity{};
-    if (std::memcmp(&r.jones, &kIdentity, sizeof(Jones)) == 0) {
-        r.plainJones = true;
-        r.plainSigns = 0;
-    } else if (isSignDiagonal(r.jones)) {
+    if (isSignDiagonal(r.jones)) {
         r.plainJones = true;
         r.plainSigns = jonesSigns(r.jones);
     }

@@ -173,8 +173,3 @@ BoxPass boxPass(bool wide) {
 #endif
     return enteredNarrow;
 }
-
-uint64_t enteredBoxes(const BoxGroup* groups, int32_t count, const RaySlabs& ray, float best,
-                      float* entry, bool wide) {
-    return boxPass(wide)(groups, count, ray, best, entry);
-}

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <bit>
-#include <cmath>
 #include <cstdint>
 
 constexpr int32_t kBoxLanes = 8;
@@ -54,17 +53,14 @@ inline float floatAtOrAbove(double t) {
 // True where the processor and the system run the eight-lane pass.
 bool wideBoxPass();
 
-// The pass below in the width asked for, to be called through the pointer
-// (the index picks it once).
+// The box pass in the width asked for, to be called through the pointer
+// (the index picks it once). Bit 8 g + i of its result is set where the ray
+// enters box i of groups[g] (g < count <= 8) at a distance at or below
+// `best` (floatAtOrAbove the best hit so far), with the box not wholly
+// behind its start; entry[8 g + i] gets the distance at which it enters
+// (below 0 when it starts inside). Along an axis the ray does not move, 1/0
+// makes the slab all or nothing; a ray on a float box's edge may miss it,
+// which the widening allows.
 using BoxPass = uint64_t (*)(const BoxGroup* groups, int32_t count, const RaySlabs& ray,
                              float best, float* entry);
 BoxPass boxPass(bool wide);
-
-// Bit 8 g + i set where the ray enters box i of groups[g] (g < count <= 8)
-// at a distance at or below `best` (floatAtOrAbove the best hit so far),
-// with the box not wholly behind its start; entry[8 g + i] gets the
-// distance at which it enters (below 0 when it starts inside). Along an
-// axis the ray does not move, 1/0 makes the slab all or nothing; a ray on a
-// float box's edge may miss it, which the widening allows.
-uint64_t enteredBoxes(const BoxGroup* groups, int32_t count, const RaySlabs& ray,
-                      float best, float* entry, bool wide);

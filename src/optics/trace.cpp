@@ -51,10 +51,14 @@ void escape(const TraceWork& w, TraceContext& ctx, const Ray& r) {
     addLeftBench(ctx, r.power, kRecord);
 }
 
+// Below this power a ray of r's launch ray is dropped.
+double dropBelow(const TraceWork& w, const Ray& r) {
+    return r.startPower * w.settings.dropFraction;
+}
+
 // The limits a ray is measured against; children are, as they are made.
 bool beyondLimits(const TraceWork& w, const Ray& r) {
-    return r.interactions > w.settings.maxInteractions ||
-           r.power < r.startPower * w.settings.dropFraction;
+    return r.interactions > w.settings.maxInteractions || r.power < dropBelow(w, r);
 }
 
 // One ray within the limits: escaping, or met by the nearest element, whose
@@ -80,7 +84,7 @@ template <bool kRecord>
                           .x = r.x + hit.t * r.dx,
                           .y = r.y + hit.t * r.dy,
                           .opticalPath = r.opticalPath + r.mediumIndex * hit.t,
-                          .dropBelow = r.startPower * w.settings.dropFraction,
+                          .dropBelow = dropBelow(w, r),
                           .maxInteractions = w.settings.maxInteractions};
     appendSegment(ctx, {r.x, r.y, at.x, at.y, static_cast<float>(r.wavelength), brightness(r)});
     const double passed = interact(ctx, at);

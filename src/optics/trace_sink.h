@@ -96,18 +96,12 @@ inline void addAbsorbed(TraceContext& ctx, double power, bool recorded) {
     else
         ctx.result->absorbed += power;
 }
-inline void addAbsorbed(TraceContext& ctx, double power) {
-    addAbsorbed(ctx, power, ctx.record != nullptr);
-}
 
 inline void addLeftBench(TraceContext& ctx, double power, bool recorded) {
     if (recorded)
         ctx.record->leftBench.push_back(power);
     else
         ctx.result->leftBench += power;
-}
-inline void addLeftBench(TraceContext& ctx, double power) {
-    addLeftBench(ctx, power, ctx.record != nullptr);
 }
 
 // A hit on the face of the detector in frame slot `slot`.

@@ -47,8 +47,8 @@ struct TestLeaf {
     }
 
     uint64_t entered(const RaySlabs& ray, double bestT, float* entry, bool wide) const {
-        return enteredBoxes(groups.data(), static_cast<int32_t>(groups.size()), ray,
-                            floatAtOrAbove(bestT), entry, wide);
+        return boxPass(wide)(groups.data(), static_cast<int32_t>(groups.size()), ray,
+                             floatAtOrAbove(bestT), entry);
     }
 };
 
